@@ -1,0 +1,14 @@
+#include <QCoreApplication>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vantrel-tool"));
+    const QStringList args = QCoreApplication::arguments();
+    if (args.contains(QStringLiteral("--version"))) {
+        std::printf("vantrel-tool %s\n", PROJECT_VERSION);
+        return 0;
+    }
+    std::printf("usage: vantrel-tool [--version]\n");
+    return args.contains(QStringLiteral("--help")) ? 0 : 2;
+}
