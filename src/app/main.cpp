@@ -11,8 +11,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Vantrel Pro"));
     QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
 
-    const AppConfig config = app_config::load(
-        app_config::overridesFrom(QApplication::arguments(), QProcessEnvironment::systemEnvironment()));
+    const AppConfig config = app_config::load(app_config::overridesFrom(
+        QApplication::arguments(), QProcessEnvironment::systemEnvironment()));
     debug::setDebugMode(config.debugMode);
     if (QApplication::arguments().contains(QStringLiteral("--version"))) {
         std::printf("vantrel %s\n", PROJECT_VERSION);

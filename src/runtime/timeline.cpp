@@ -6,9 +6,13 @@
 
 namespace runtime {
 
-qint64 Timeline::toUs(double ms) { return static_cast<qint64>(std::llround(ms * 1000.0)); }
+qint64 Timeline::toUs(double ms) {
+    return static_cast<qint64>(std::llround(ms * 1000.0));
+}
 
-qint64 Timeline::frameTimeUs(qint64 frame) const { return frame * 1000000 / kFramesPerSecond; }
+qint64 Timeline::frameTimeUs(qint64 frame) const {
+    return frame * 1000000 / kFramesPerSecond;
+}
 
 void Timeline::advance(double ms) {
     const qint64 targetUs = m_nowUs + std::max<qint64>(0, toUs(ms));
@@ -94,8 +98,8 @@ Id Timeline::performWithDelay(double delayMs, std::function<void()> fn, int iter
     // At least one millisecond, so that a repeating timer can never stall the clock.
     const qint64 interval = std::max<qint64>(1000, toUs(delayMs));
     const Id id = m_nextId++;
-    m_timers[id] = Timer{m_nowUs + interval, interval, iterations <= 0 ? 0 : iterations,
-                         std::move(fn)};
+    m_timers[id] =
+        Timer{m_nowUs + interval, interval, iterations <= 0 ? 0 : iterations, std::move(fn)};
     return id;
 }
 
@@ -105,7 +109,9 @@ Id Timeline::addFrameListener(std::function<void(const FrameEvent&)> listener) {
     return id;
 }
 
-void Timeline::removeFrameListener(Id id) { m_frameListeners.erase(id); }
+void Timeline::removeFrameListener(Id id) {
+    m_frameListeners.erase(id);
+}
 
 Id Timeline::to(const void* owner, std::vector<TweenChannel> channels, TweenOptions options) {
     const Id id = m_nextId++;
@@ -122,16 +128,18 @@ Id Timeline::to(const void* owner, std::vector<TweenChannel> channels, TweenOpti
 void Timeline::startTween(Tween& tween) {
     tween.started = true;
     tween.from.clear();
-    for (const auto& channel : tween.channels) tween.from.push_back(channel.get ? channel.get() : 0);
+    for (const auto& channel : tween.channels)
+        tween.from.push_back(channel.get ? channel.get() : 0);
     if (tween.options.onStart) tween.options.onStart();
 }
 
 void Timeline::applyTween(Tween& tween, qint64 atUs) {
     const qint64 length = tween.endUs - tween.startUs;
     const double progress =
-        length <= 0 ? 1.0
-                    : std::clamp(static_cast<double>(atUs - tween.startUs) / static_cast<double>(length),
-                                 0.0, 1.0);
+        length <= 0
+            ? 1.0
+            : std::clamp(static_cast<double>(atUs - tween.startUs) / static_cast<double>(length),
+                         0.0, 1.0);
     const double eased = progress >= 1.0 ? 1.0 : tween.options.easing.valueForProgress(progress);
     for (size_t i = 0; i < tween.channels.size(); ++i) {
         const auto& channel = tween.channels[i];
@@ -178,7 +186,9 @@ void Timeline::cancel(Id id) {
     m_tweens.erase(id);
 }
 
-bool Timeline::isActive(Id id) const { return m_timers.contains(id) || m_tweens.contains(id); }
+bool Timeline::isActive(Id id) const {
+    return m_timers.contains(id) || m_tweens.contains(id);
+}
 
 void Timeline::pauseObject(const void* owner) {
     for (auto& [id, tween] : m_tweens) {
@@ -204,6 +214,8 @@ void Timeline::resumeAllTweens() {
     for (auto& [id, tween] : m_tweens) resumeTween(tween);
 }
 
-void Timeline::cancelAllTweens() { m_tweens.clear(); }
+void Timeline::cancelAllTweens() {
+    m_tweens.clear();
+}
 
 }  // namespace runtime

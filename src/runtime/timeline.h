@@ -2,10 +2,10 @@
 // The app feeds it real elapsed time from a 60 Hz timer; tests advance it by hand.
 #pragma once
 
-#include <QEasingCurve>
-#include <QtGlobal>
 #include <functional>
 #include <map>
+#include <QEasingCurve>
+#include <QtGlobal>
 #include <vector>
 
 namespace runtime {

@@ -15,7 +15,9 @@ void TimelineDriver::start() {
     m_timer.start();
 }
 
-void TimelineDriver::stop() { m_timer.stop(); }
+void TimelineDriver::stop() {
+    m_timer.stop();
+}
 
 void TimelineDriver::tick() {
     const qint64 nowNs = m_elapsed.nsecsElapsed();

@@ -1,9 +1,9 @@
 // The native alert box boundary: a title, a text, buttons and a callback with the pressed button.
 #pragma once
 
+#include <functional>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <vector>
 
 // Pressed button, counted from 1 as the buttons were given; 0 when the alert was dismissed

@@ -18,7 +18,8 @@ QString withTrailingSlash(QString address) {
 void readSettings(const QString& path, AppConfig& config) {
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
     QSettings settings(path, QSettings::IniFormat);
-    const QString endPoint = settings.value(config.environment + QStringLiteral("/endPoint")).toString();
+    const QString endPoint =
+        settings.value(config.environment + QStringLiteral("/endPoint")).toString();
     if (!endPoint.isEmpty()) config.api.endPoint = withTrailingSlash(endPoint);
     const QString appId = settings.value(QStringLiteral("api/appId")).toString();
     if (!appId.isEmpty()) config.api.appId = appId;
@@ -28,7 +29,8 @@ void readSettings(const QString& path, AppConfig& config) {
 
 std::optional<bool> flag(const QString& text) {
     if (text.isEmpty()) return std::nullopt;
-    return text != QLatin1String("0") && text.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
+    return text != QLatin1String("0") &&
+           text.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
 }
 
 }  // namespace
@@ -67,9 +69,9 @@ AppConfig load(const QString& environment, const Overrides& overrides) {
 
     config.documentFiles.tempFiles = {QStringLiteral("debugPB.vpb"), QStringLiteral("debugSB.vpb")};
     config.documentFiles.oldFiles = {
-        QStringLiteral("getORC.txt"),          QStringLiteral("getDRC.txt"),
+        QStringLiteral("getORC.txt"),           QStringLiteral("getDRC.txt"),
         QStringLiteral("animationSetting.txt"), QStringLiteral("animationSpeed.txt"),
-        QStringLiteral("colorSetting.txt"),    QStringLiteral("layoutBackground.txt"),
+        QStringLiteral("colorSetting.txt"),     QStringLiteral("layoutBackground.txt"),
         QStringLiteral("sharingSetting.txt")};
     config.documentFiles.deprecated = {QStringLiteral("layoutBackground.txt")};
     config.isAndroid = QSysInfo::productType() == QLatin1String("android");
@@ -80,8 +82,9 @@ AppConfig load(const QString& environment, const Overrides& overrides) {
     config.networkWebAddress = QStringLiteral("https://network.vantrel.app/");
 
     readSettings(config.resourceDirectory + QStringLiteral("config/vantrel.ini"), config);
-    readSettings(QStandardPaths::locate(QStandardPaths::AppConfigLocation, QStringLiteral("vantrel.ini")),
-                 config);
+    readSettings(
+        QStandardPaths::locate(QStandardPaths::AppConfigLocation, QStringLiteral("vantrel.ini")),
+        config);
     if (overrides.settingsFile) readSettings(*overrides.settingsFile, config);
 
     if (overrides.endPoint) config.api.endPoint = withTrailingSlash(*overrides.endPoint);
@@ -96,6 +99,8 @@ AppConfig load(const QString& environment, const Overrides& overrides) {
     return config;
 }
 
-AppConfig load(const Overrides& overrides) { return load(QStringLiteral(VANTREL_ENVIRONMENT), overrides); }
+AppConfig load(const Overrides& overrides) {
+    return load(QStringLiteral(VANTREL_ENVIRONMENT), overrides);
+}
 
 }  // namespace app_config

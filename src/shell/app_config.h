@@ -2,10 +2,10 @@
 // and with what a club or a test sets at run time (settings file, environment, command line).
 #pragma once
 
+#include <optional>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 struct AppConfig {
     // "development" or "production"; chosen at build time.

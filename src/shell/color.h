@@ -1,9 +1,9 @@
 // The app's one palette of ten named colours; every colour chosen by name or position.
 #pragma once
 
-#include <QString>
 #include <array>
 #include <optional>
+#include <QString>
 #include <vector>
 
 #include "shell/json.h"

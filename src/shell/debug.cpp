@@ -22,7 +22,9 @@ QString identity(const Json& value) {
     return QStringLiteral("table: 0x%1").arg(reinterpret_cast<quintptr>(&value), 0, 16);
 }
 
-QString keyText(const std::string& key) { return QString::fromStdString(key); }
+QString keyText(const std::string& key) {
+    return QString::fromStdString(key);
+}
 
 void printEntries(const Json& value, const QString& indent);
 
@@ -32,7 +34,8 @@ void printEntry(const QString& key, const Json& child, const QString& indent) {
         printEntries(child, indent + QString(key.size() + 8, QLatin1Char(' ')));
         consolePrint(indent + QString(key.size() + 6, QLatin1Char(' ')) + QStringLiteral("}"));
     } else if (child.is_string()) {
-        consolePrint(indent + QStringLiteral("[%1] => \"%2\"").arg(key, jsonutil::toQString(child)));
+        consolePrint(indent +
+                     QStringLiteral("[%1] => \"%2\"").arg(key, jsonutil::toQString(child)));
     } else {
         consolePrint(indent + QStringLiteral("[%1] => %2").arg(key, jsonutil::toQString(child)));
     }
@@ -68,7 +71,9 @@ void setSink(Sink sink) {
     g_sink = std::move(sink);
 }
 
-void resetSink() { setSink({}); }
+void resetSink() {
+    setSink({});
+}
 
 QString functionName(const std::source_location& where) {
     QString name = QString::fromLatin1(where.function_name());
@@ -94,14 +99,18 @@ void print(bool isError, const QString& message, std::source_location where) {
     consolePrint(QStringLiteral("%1 - %2() : %3 | %4").arg(level, fn, message, trace));
 }
 
-void setDebugMode(bool flag) { g_debugMode.store(flag); }
+void setDebugMode(bool flag) {
+    g_debugMode.store(flag);
+}
 
 void setDebugMode(const Json& flag) {
     if (!flag.is_boolean()) print(true, QStringLiteral("arg #1 is not a boolean value"));
     g_debugMode.store(flag.get<bool>());
 }
 
-bool getDebugMode() { return g_debugMode.load(); }
+bool getDebugMode() {
+    return g_debugMode.load();
+}
 
 void printTable(const Json& value) {
     consolePrint(identity(value) + QStringLiteral(" {"));

@@ -1,8 +1,8 @@
 // The one console printer of the app (silent unless debugMode is on) and the developer dumps.
 #pragma once
 
-#include <QString>
 #include <functional>
+#include <QString>
 #include <source_location>
 #include <stdexcept>
 

@@ -1,15 +1,17 @@
 #include "shell/helpers.h"
 
-#include <QDir>
-#include <QFile>
 #include <cmath>
 #include <numbers>
+#include <QDir>
+#include <QFile>
 
 #include "shell/debug.h"
 
 namespace helpers {
 
-double round(double value) { return std::round(value); }
+double round(double value) {
+    return std::round(value);
+}
 
 double distance(double x1, double x2, double y1, double y2) {
     return std::hypot(x2 - x1, y2 - y1);
@@ -29,7 +31,9 @@ QStringList split(const QString& text, const QString& separator) {
     return text.split(separator, Qt::KeepEmptyParts);
 }
 
-QString trim(const QString& text) { return text.trimmed(); }
+QString trim(const QString& text) {
+    return text.trimmed();
+}
 
 bool copyFile(const QString& sourcePath, const QString& destinationPath) {
     QFile source(sourcePath);

@@ -1,8 +1,8 @@
 // The JSON record type every document, message and table helper works on, and its QString bridge.
 #pragma once
 
-#include <QString>
 #include <nlohmann/json.hpp>
+#include <QString>
 
 // Documents keep their key order so that files written back stay stable and diffable.
 using Json = nlohmann::ordered_json;

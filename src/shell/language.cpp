@@ -1,20 +1,22 @@
 #include "shell/language.h"
 
-#include <QFile>
 #include <array>
+#include <QFile>
 
 #include "shell/debug.h"
 
 Language::Language(const QString& resourcePath) {
     QFile file(resourcePath);
     if (!file.open(QIODevice::ReadOnly)) {
-        debug::consolePrint(QStringLiteral("(W) Cannot open the message table %1").arg(resourcePath));
+        debug::consolePrint(
+            QStringLiteral("(W) Cannot open the message table %1").arg(resourcePath));
         return;
     }
     const QByteArray bytes = file.readAll();
     Json parsed = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) {
-        debug::consolePrint(QStringLiteral("(W) The message table %1 is not valid JSON").arg(resourcePath));
+        debug::consolePrint(
+            QStringLiteral("(W) The message table %1 is not valid JSON").arg(resourcePath));
         return;
     }
     m_messages = std::move(parsed);
@@ -30,13 +32,12 @@ namespace language {
 
 QString singularize(const QString& word) {
     static const std::array<const char*, 38> uncountable{
-        "news",      "you",         "swine",   "rhinoceros", "elk",        "innings",
-        "chassis",   "clippers",    "hijinks", "breeches",   "pincers",    "shears",
-        "proceedings", "bison",     "deer",    "moose",      "sheep",      "fish",
-        "rice",      "rain",        "series",  "species",    "money",      "paper",
-        "sewage",    "pollution",   "information", "equipment", "machinery", "labour",
-        "jeans",     "justice",     "health",  "cooperation", "digestion", "excretion",
-        "enegery",   "advice"};
+        "news",      "you",     "swine",    "rhinoceros", "elk",       "innings",     "chassis",
+        "clippers",  "hijinks", "breeches", "pincers",    "shears",    "proceedings", "bison",
+        "deer",      "moose",   "sheep",    "fish",       "rice",      "rain",        "series",
+        "species",   "money",   "paper",    "sewage",     "pollution", "information", "equipment",
+        "machinery", "labour",  "jeans",    "justice",    "health",    "cooperation", "digestion",
+        "excretion", "enegery", "advice"};
     for (const char* w : uncountable) {
         if (word == QLatin1String(w)) return word;
     }

@@ -41,7 +41,9 @@ bool hasKey(const Json& table, const std::string& key) {
     return !key.empty() && *end == '\0' && index < table.size();
 }
 
-size_t numChildren(const Json& table) { return table.is_structured() ? table.size() : 0; }
+size_t numChildren(const Json& table) {
+    return table.is_structured() ? table.size() : 0;
+}
 
 std::optional<Json> find(const Json& table, const Json& value) {
     requireTable(table, "table.find: the first argument must be a table");

@@ -28,6 +28,8 @@ struct FindOptions {
 Json findWhere(const Json& list, const Json& query, FindOptions options = {});
 
 // A copy; a shallow clone keeps nested records by value too, since JSON has no shared nodes.
-inline Json clone(const Json& table) { return table; }
+inline Json clone(const Json& table) {
+    return table;
+}
 
 }  // namespace table

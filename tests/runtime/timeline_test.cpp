@@ -19,7 +19,12 @@ TEST(Timeline, TimersFireAtTheirExactTimesInOrder) {
     std::vector<std::pair<int, double>> fired;
     timeline.performWithDelay(50, [&] { fired.push_back({1, timeline.now()}); });
     timeline.performWithDelay(20, [&] { fired.push_back({2, timeline.now()}); });
-    const auto repeating = timeline.performWithDelay(30, [&] { fired.push_back({3, timeline.now()}); }, 3);
+    const auto repeating = timeline.performWithDelay(
+        30,
+        [&] {
+            fired.push_back({3, timeline.now()});
+        },
+        3);
     timeline.advance(49.9);
     EXPECT_EQ(fired.size(), 2u);
     timeline.advance(1000);
@@ -34,7 +39,8 @@ TEST(Timeline, TimersCanBePausedResumedAndCancelled) {
     int a = 0;
     int b = 0;
     const auto ta = timeline.performWithDelay(100, [&] { ++a; });
-    const auto tb = timeline.performWithDelay(10, [&] { ++b; }, 0);
+    const auto tb = timeline.performWithDelay(
+        10, [&] { ++b; }, 0);
     timeline.advance(40);
     timeline.pause(ta);
     timeline.advance(500);
@@ -67,7 +73,8 @@ TEST(Timeline, TweenMovesWithItsEasingAndCompletesExactlyAtItsEnd) {
     Value linear{10};
     Value eased{0};
     double completedAt = -1;
-    timeline.to(&linear, {linear.to(110)}, {.time = 1000, .onComplete = [&] { completedAt = timeline.now(); }});
+    timeline.to(&linear, {linear.to(110)},
+                {.time = 1000, .onComplete = [&] { completedAt = timeline.now(); }});
     timeline.to(&eased, {eased.to(100)}, {.time = 1000, .easing = QEasingCurve::OutExpo});
     timeline.advance(500);
     EXPECT_NEAR(linear.v, 60, 1e-9);
@@ -97,7 +104,8 @@ TEST(Timeline, PauseResumeAndCancelPerTweenPerObjectAndAll) {
     Value a;
     Value b;
     bool aDone = false;
-    const auto ta = timeline.to(&a, {a.to(100)}, {.time = 100, .onComplete = [&] { aDone = true; }});
+    const auto ta =
+        timeline.to(&a, {a.to(100)}, {.time = 100, .onComplete = [&] { aDone = true; }});
     timeline.to(&b, {b.to(100)}, {.time = 100});
     timeline.advance(50);
     timeline.pause(ta);
@@ -134,7 +142,8 @@ TEST(Timeline, CallbacksMayScheduleMoreWork) {
     std::vector<double> times;
     timeline.to(&v, {v.to(1)}, {.time = 100, .onComplete = [&] {
                                     times.push_back(timeline.now());
-                                    timeline.performWithDelay(50, [&] { times.push_back(timeline.now()); });
+                                    timeline.performWithDelay(
+                                        50, [&] { times.push_back(timeline.now()); });
                                     timeline.to(&v, {v.to(0)}, {.time = 0, .onComplete = [&] {
                                                                     times.push_back(timeline.now());
                                                                 }});

@@ -23,8 +23,10 @@ TEST(AppConfig, SharedFieldsAndShippedSettings) {
     const AppConfig config = app_config::load(QStringLiteral("production"));
     EXPECT_TRUE(config.api.endPoint.startsWith(QStringLiteral("https://")));
     EXPECT_TRUE(config.api.endPoint.endsWith(QLatin1Char('/')));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{40}$")).match(config.api.appId).hasMatch());
-    EXPECT_EQ(config.documentFiles.tempFiles, (QStringList{QStringLiteral("debugPB.vpb"), QStringLiteral("debugSB.vpb")}));
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^[0-9a-f]{40}$")).match(config.api.appId).hasMatch());
+    EXPECT_EQ(config.documentFiles.tempFiles,
+              (QStringList{QStringLiteral("debugPB.vpb"), QStringLiteral("debugSB.vpb")}));
     EXPECT_EQ(config.documentFiles.oldFiles.size(), 7);
     EXPECT_EQ(config.documentFiles.deprecated, QStringList{QStringLiteral("layoutBackground.txt")});
     EXPECT_FALSE(config.isAndroid);
@@ -39,7 +41,9 @@ TEST(AppConfig, CommandLineWinsOverEnvironmentAndSettingsFile) {
     const QString ini = dir.filePath(QStringLiteral("club.ini"));
     QFile f(ini);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[production]\nendPoint=https://club.example/api\n[api]\nappId=0123456789abcdef0123456789abcdef01234567\n");
+    f.write(
+        "[production]\nendPoint=https://club.example/"
+        "api\n[api]\nappId=0123456789abcdef0123456789abcdef01234567\n");
     f.close();
 
     QProcessEnvironment env;
@@ -52,7 +56,8 @@ TEST(AppConfig, CommandLineWinsOverEnvironmentAndSettingsFile) {
     EXPECT_EQ(config.documentsDirectory, dir.filePath(QStringLiteral("from-env")));
 
     overrides = app_config::overridesFrom(
-        {QStringLiteral("vantrel"), QStringLiteral("--api"), QStringLiteral("http://127.0.0.1:9000"),
+        {QStringLiteral("vantrel"), QStringLiteral("--api"),
+         QStringLiteral("http://127.0.0.1:9000"),
          QStringLiteral("--documents=") + dir.filePath(QStringLiteral("from-args"))},
         env);
     config = app_config::load(QStringLiteral("production"), overrides);

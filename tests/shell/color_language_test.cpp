@@ -12,11 +12,16 @@ TEST(Color, PaletteByNameAndPosition) {
         std::optional<color::Rgb> rgb;
     };
     const Case cases[] = {
-        {Json("white"), color::Rgb{255, 255, 255}}, {Json("black"), color::Rgb{50, 50, 50}},
-        {Json(2), color::Rgb{50, 50, 50}},          {Json(5), color::Rgb{255, 160, 0}},
-        {Json("orange"), color::Rgb{255, 160, 0}},  {Json(10), color::Rgb{128, 128, 128}},
-        {Json(1), color::Rgb{255, 255, 255}},       {Json(11), std::nullopt},
-        {Json(0), std::nullopt},                    {Json("Orange"), std::nullopt},
+        {Json("white"), color::Rgb{255, 255, 255}},
+        {Json("black"), color::Rgb{50, 50, 50}},
+        {Json(2), color::Rgb{50, 50, 50}},
+        {Json(5), color::Rgb{255, 160, 0}},
+        {Json("orange"), color::Rgb{255, 160, 0}},
+        {Json(10), color::Rgb{128, 128, 128}},
+        {Json(1), color::Rgb{255, 255, 255}},
+        {Json(11), std::nullopt},
+        {Json(0), std::nullopt},
+        {Json("Orange"), std::nullopt},
         {Json("pink"), std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(color::getColor(c.key), c.rgb) << c.key.dump();
@@ -50,22 +55,35 @@ TEST(Color, WrongArgumentKindsStopWithTheirMessages) {
 
 TEST(Language, Singularize) {
     const std::pair<const char*, const char*> cases[] = {
-        {"categories", "category"}, {"plays", "play"},   {"keys", "key"},
-        {"series", "series"},       {"sheep", "sheep"},  {"boss", "bos"},
-        {"playbooks", "playbook"},  {"users", "user"},   {"miniseries", "miniseries"},
-        {"news", "news"},           {"equipment", "equipment"}, {"team", "team"},
-        {"parties", "party"},       {"toys", "toy"},     {"flies", "fly"},
+        {"categories", "category"},
+        {"plays", "play"},
+        {"keys", "key"},
+        {"series", "series"},
+        {"sheep", "sheep"},
+        {"boss", "bos"},
+        {"playbooks", "playbook"},
+        {"users", "user"},
+        {"miniseries", "miniseries"},
+        {"news", "news"},
+        {"equipment", "equipment"},
+        {"team", "team"},
+        {"parties", "party"},
+        {"toys", "toy"},
+        {"flies", "fly"},
     };
     for (auto [word, singular] : cases) {
-        EXPECT_EQ(language::singularize(QString::fromLatin1(word)), QString::fromLatin1(singular)) << word;
+        EXPECT_EQ(language::singularize(QString::fromLatin1(word)), QString::fromLatin1(singular))
+            << word;
     }
-    EXPECT_EQ(language::singularize(QStringLiteral("playbooks")) + QStringLiteral("Id"), QStringLiteral("playbookId"));
+    EXPECT_EQ(language::singularize(QStringLiteral("playbooks")) + QStringLiteral("Id"),
+              QStringLiteral("playbookId"));
 }
 
 TEST(Language, LoadsTheFourEntriesTheAppReads) {
     const Language language;
-    for (auto [group, key] : {std::pair{"vantrelNetwork", "login"}, std::pair{"vantrelNetwork", "register"},
-                              std::pair{"vantrelNetwork", "share"}, std::pair{"playbooks", "syncing"}}) {
+    for (auto [group, key] :
+         {std::pair{"vantrelNetwork", "login"}, std::pair{"vantrelNetwork", "register"},
+          std::pair{"vantrelNetwork", "share"}, std::pair{"playbooks", "syncing"}}) {
         EXPECT_FALSE(language.message(group, key).isEmpty()) << group << "." << key;
     }
 }

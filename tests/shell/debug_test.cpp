@@ -4,8 +4,12 @@
 #include "support/console_capture.h"
 
 namespace {
-void warnFromHere() { debug::print(false, QStringLiteral("low on chalk")); }
-void failFromHere() { debug::print(true, QStringLiteral("no field")); }
+void warnFromHere() {
+    debug::print(false, QStringLiteral("low on chalk"));
+}
+void failFromHere() {
+    debug::print(true, QStringLiteral("no field"));
+}
 }  // namespace
 
 TEST(Debug, NothingReachesTheConsoleOutsideDebugMode) {
@@ -55,10 +59,12 @@ TEST(Debug, PrintTableIndentsNestedRecordsByKeyLength) {
     debug::printTable(record);
     const QStringList& lines = console.lines();
     ASSERT_EQ(lines.size(), 8);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("table: 0x")) && lines[0].endsWith(QStringLiteral(" {")));
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("table: 0x")) &&
+                lines[0].endsWith(QStringLiteral(" {")));
     EXPECT_EQ(lines[1], QStringLiteral("  [name] => \"Dive\""));
     EXPECT_EQ(lines[2], QStringLiteral("  [id] => 3"));
-    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("  [route] => table: 0x")) && lines[3].endsWith(QStringLiteral(" {")));
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("  [route] => table: 0x")) &&
+                lines[3].endsWith(QStringLiteral(" {")));
     // "route" has 5 letters: entries 2 + 5 + 8 blanks in, the brace 2 + 5 + 6.
     EXPECT_EQ(lines[4], QString(15, QLatin1Char(' ')) + QStringLiteral("[type] => 1"));
     EXPECT_EQ(lines[5], QString(13, QLatin1Char(' ')) + QStringLiteral("}"));

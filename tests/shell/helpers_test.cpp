@@ -8,8 +8,8 @@
 #include "support/console_capture.h"
 
 TEST(Helpers, RoundsHalfAwayFromZero) {
-    const std::pair<double, double> cases[] = {
-        {2.5, 3}, {-2.5, -3}, {-0.5, -1}, {0.49, 0}, {1.5, 2}, {-1.49, -1}, {0, 0}};
+    const std::pair<double, double> cases[] = {{2.5, 3}, {-2.5, -3},  {-0.5, -1}, {0.49, 0},
+                                               {1.5, 2}, {-1.49, -1}, {0, 0}};
     for (auto [in, out] : cases) EXPECT_EQ(helpers::round(in), out) << in;
 }
 
@@ -18,7 +18,7 @@ TEST(Helpers, AngleFollowsScreenAxes) {
         helpers::Point b;
         double degrees;
     };
-    const Case cases[] = {{{-1, 0}, 180}, {{0, 1}, 90}, {{1, -1}, -45},  {{0, -1}, -90},
+    const Case cases[] = {{{-1, 0}, 180}, {{0, 1}, 90},    {{1, -1}, -45}, {{0, -1}, -90},
                           {{1, 0}, 0},    {{-1, -1}, 225}, {{-1, 1}, 135}, {{0, 0}, 0}};
     for (const auto& c : cases) {
         EXPECT_NEAR(helpers::angle({0, 0}, c.b), c.degrees, 1e-9) << c.b.x << "," << c.b.y;
@@ -46,7 +46,8 @@ TEST(Helpers, CopyFileCopiesBytesExactly) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    ASSERT_TRUE(helpers::copyFile(QStringLiteral("a.db"), dir.path(), QStringLiteral("b"), dir.path()));
+    ASSERT_TRUE(
+        helpers::copyFile(QStringLiteral("a.db"), dir.path(), QStringLiteral("b"), dir.path()));
     QFile copy(dir.filePath(QStringLiteral("b")));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), bytes);
@@ -63,12 +64,15 @@ TEST(Helpers, CopyFileReportsWhyItFailed) {
         EXPECT_FALSE(helpers::copyFile(dir.filePath(QStringLiteral("src")),
                                        dir.filePath(QStringLiteral("missing/dst"))));
         ASSERT_EQ(console.lines().size(), 1);
-        EXPECT_TRUE(console.lines().first().startsWith(QStringLiteral("writeFileName open error!\n")));
-        EXPECT_GT(console.lines().first().size(), QStringLiteral("writeFileName open error!\n").size());
+        EXPECT_TRUE(
+            console.lines().first().startsWith(QStringLiteral("writeFileName open error!\n")));
+        EXPECT_GT(console.lines().first().size(),
+                  QStringLiteral("writeFileName open error!\n").size());
     }
     {
         ConsoleCapture console;
-        EXPECT_FALSE(helpers::copyFile(dir.filePath(QStringLiteral("nope")), dir.filePath(QStringLiteral("dst"))));
+        EXPECT_FALSE(helpers::copyFile(dir.filePath(QStringLiteral("nope")),
+                                       dir.filePath(QStringLiteral("dst"))));
         EXPECT_EQ(console.lines(), QStringList{QStringLiteral("read error!")});
         EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("dst"))));
     }

@@ -26,13 +26,15 @@ TEST(Table, FindWhereMatchesEveryPairAndStopsAtTheFirstGap) {
     };
     for (const auto& c : cases) {
         Json ids = Json::array();
-        for (const auto& play : table::findWhere(kPlays, Json::parse(c.query))) ids.push_back(play["id"]);
+        for (const auto& play : table::findWhere(kPlays, Json::parse(c.query)))
+            ids.push_back(play["id"]);
         EXPECT_EQ(ids, Json::parse(c.expectedIds)) << c.query;
     }
 }
 
 TEST(Table, FindWhereCanReturnPositions) {
-    EXPECT_EQ(table::findWhere(kPlays, Json{{"name", "Dive"}}, {.returnIndex = true}), Json::parse("[0,2]"));
+    EXPECT_EQ(table::findWhere(kPlays, Json{{"name", "Dive"}}, {.returnIndex = true}),
+              Json::parse("[0,2]"));
 }
 
 TEST(Table, HelpersRefuseNonTablesWithTheirMessages) {
@@ -50,8 +52,10 @@ TEST(Table, HelpersRefuseNonTablesWithTheirMessages) {
               "table.findWhere: the second argument must be a table");
     EXPECT_EQ(message([] { table::hasValue(Json("x"), Json(1)); }),
               "table.hasValue: the first argument must be a table");
-    EXPECT_EQ(message([] { table::hasKey(Json(true), "a"); }), "table.hasKey: the first argument must be a table");
-    EXPECT_EQ(message([] { table::find(Json(), Json(1)); }), "table.find: the first argument must be a table");
+    EXPECT_EQ(message([] { table::hasKey(Json(true), "a"); }),
+              "table.hasKey: the first argument must be a table");
+    EXPECT_EQ(message([] { table::find(Json(), Json(1)); }),
+              "table.find: the first argument must be a table");
 }
 
 TEST(Table, HasValueSearchesNestedRecordsOnlyWhenDeep) {

@@ -1,8 +1,8 @@
 // Test entry point: a Qt application object for the whole run and test-mode standard paths.
 #include <gtest/gtest.h>
 
-#include <QStandardPaths>
 #include <cstdlib>
+#include <QStandardPaths>
 
 #ifdef VANTREL_TEST_GUI
 #include <QApplication>
