@@ -40,7 +40,8 @@ TEST(Helpers, SplitKeepsOrderAndTrimStripsBlanks) {
 
 TEST(Helpers, CopyFileCopiesBytesExactly) {
     QTemporaryDir dir;
-    const QByteArray bytes("SQLite format 3\0\x01\xff binary", 27);
+    static const char kRaw[] = "SQLite format 3\0\x01\xff binary";
+    const QByteArray bytes(kRaw, sizeof kRaw - 1);
     {
         QFile f(dir.filePath(QStringLiteral("a.db")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
