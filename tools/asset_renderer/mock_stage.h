@@ -1,0 +1,12 @@
+// A review composite of the editor screen, built only from rendered pictures of a folder:
+// field, toolbars, switches, players and routes, placed where the app places them.
+#pragma once
+
+#include <QString>
+
+namespace mock_stage {
+
+// Writes the composite (2048 x 1536, the stage at twice its size) to `file`.
+bool write(const QString& dir, const QString& file);
+
+}  // namespace mock_stage
