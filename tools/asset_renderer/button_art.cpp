@@ -95,7 +95,7 @@ Pictures buttonPictures() {
     addTool(out, u"normalLine"_s, u"Route"_s, icons::normalLine);
     addTool(out, u"tLine"_s, u"Block"_s, icons::tLine);
     addTool(out, u"motionLine"_s, u"Motion"_s, icons::motionLine);
-    addTool(out, u"shootLine"_s, u"Shift"_s, icons::shootLine);
+    addTool(out, u"shootLine"_s, u"Shoot"_s, icons::shootLine);
     addTool(out, u"zoneLine"_s, u"Zone"_s, icons::zoneLine);
     addTool(out, u"passMode"_s, u"Pass"_s, icons::passMode);
     addTool(out, u"playerSettings"_s, u"Player"_s, icons::playerSettings);

@@ -15,7 +15,7 @@ namespace field_art {
 namespace {
 
 // The field rectangle of the editor: players stand inside it and the toolbars frame it.
-constexpr double kLeft = 28, kTop = 54, kWidth = 969, kHeight = 646;
+constexpr double kLeft = 28, kTop = 54, kWidth = 969;  // 969 x 646 units
 constexpr double kCentreX = kLeft + kWidth / 2;
 // Between the defensive line (y 337) and the offensive line (y 390) of the formations.
 constexpr double kScrimmageY = 364;
@@ -30,12 +30,9 @@ struct Ink {
 Ink inkFor(Surface s) {
     switch (s) {
         case Surface::Grass:
-            return {QColor(255, 255, 255, 235),
-                    QColor(255, 255, 255, 235),
-                    QColor(255, 255, 255, 40),
-                    QColor(255, 214, 40),
-                    kit::kAccent,
-                    QColor(255, 255, 255)};
+            return {QColor(255, 255, 255, 235), QColor(255, 255, 255, 235),
+                    QColor(255, 255, 255, 40),  QColor(255, 214, 40),
+                    QColor(28, 32, 38, 200),    QColor(255, 255, 255, 235)};
         case Surface::Paper:
             return {QColor(40, 40, 40), QColor(40, 40, 40), QColor(40, 40, 40, 70),
                     QColor(40, 40, 40), QColor(0, 0, 0, 0), QColor(40, 40, 40)};
@@ -286,37 +283,22 @@ void paintField(QPainter& p, QSizeF size, const View& view, Surface surface) {
     // The try line, three yards out, in the middle of the field.
     if (view.endzone) hLine(p, m.x(26.67 - 0.5), m.x(26.67 + 0.5), m.y(3), w, ink.line);
 
+    // Only whole numbers: shared pictures show the full picture, not just the field rectangle.
+    const double numberHalf = 1.7 + 0.35;
     for (int d = 10; d <= 90; d += 10) {
-        if (d < first - 2 || d > last + 2) continue;
+        if (m.y(d - numberHalf - 1.4) < 0 || m.y(d + numberHalf + 1.4) > size.height()) continue;
         paintNumber(p, m, d, d <= 50 ? d : 100 - d, ink);
     }
 }
 
 void paintBoard(QPainter& p, QSizeF size, bool paper) {
+    // Left blank on purpose: the run pictures are line art laid over this board, and guides
+    // of their own would not line up with them.
     if (paper) {
         p.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
     } else {
         paintSlate(p, size);
     }
-    // Faint guides every five yards of the pass view help to line players up.
-    const Mapper m(passView(false));
-    const QColor guide = paper ? QColor(0, 0, 0, 28) : QColor(255, 255, 255, 26);
-    QPen pen(guide, 1.5, Qt::DashLine);
-    pen.setDashPattern({4, 6});
-    p.setPen(pen);
-    for (int d = 15; d <= 55; d += 5) {
-        const double y = m.y(d);
-        if (y < kTop || y > kTop + kHeight) continue;
-        p.drawLine(QPointF(kLeft, y), QPointF(kLeft + kWidth, y));
-    }
-    p.setPen(Qt::NoPen);
-    p.setBrush(guide);
-    for (double s : {kHashFromSideline, kFieldWidthYards - kHashFromSideline})
-        for (int d = 15; d <= 55; ++d) {
-            const double y = m.y(d);
-            if (y < kTop || y > kTop + kHeight) continue;
-            p.drawEllipse(QPointF(m.x(s), y), 1.6, 1.6);
-        }
 }
 
 }  // namespace field_art

@@ -1,6 +1,7 @@
 #include "icons.h"
 
 #include <cmath>
+#include <QFontMetricsF>
 #include <QPainterPath>
 
 #include "kit.h"
@@ -176,18 +177,18 @@ void flipLeftRight(QPainter& p, const QRectF& b, const QColor& ink) {
     p.setPen(dash);
     p.drawLine(at(b, 0.5, 0.06), at(b, 0.5, 0.94));
     p.setPen(kit::roundPen(ink, u * 0.07));
-    // Left: a filled half, right: its outline mirror.
+    // A solid arrowhead and its outlined mirror image across the axis.
     QPainterPath left;
-    left.moveTo(at(b, 0.42, 0.2));
-    left.lineTo(at(b, 0.42, 0.8));
-    left.lineTo(at(b, 0.08, 0.8));
+    left.moveTo(at(b, 0.06, 0.5));
+    left.lineTo(at(b, 0.4, 0.2));
+    left.lineTo(at(b, 0.4, 0.8));
     left.closeSubpath();
     p.setBrush(ink);
     p.drawPath(left);
     QPainterPath right;
-    right.moveTo(at(b, 0.58, 0.2));
-    right.lineTo(at(b, 0.58, 0.8));
-    right.lineTo(at(b, 0.92, 0.8));
+    right.moveTo(at(b, 0.94, 0.5));
+    right.lineTo(at(b, 0.6, 0.2));
+    right.lineTo(at(b, 0.6, 0.8));
     right.closeSubpath();
     p.setBrush(Qt::NoBrush);
     p.drawPath(right);
@@ -536,9 +537,13 @@ void menuButton(QPainter& p, const QRectF& r, const QString& label, Icon icon, b
     const qreal side = r.height() * 0.56;
     const QRectF iconBox(r.left() + 14, r.center().y() - side / 2, side, side);
     if (icon) icon(p, iconBox, pressed ? ink : kit::kAccent);
-    kit::text(p,
-              QRectF(iconBox.right() + 12, r.top(), r.right() - iconBox.right() - 16, r.height()),
-              label, kit::font(16), ink, Qt::AlignLeft | Qt::AlignVCenter, !pressed);
+    const QRectF textBox(iconBox.right() + 12, r.top(), r.right() - iconBox.right() - 18,
+                         r.height());
+    // Long labels step down in size rather than run off the button.
+    int size = 16;
+    while (size > 11 && QFontMetricsF(kit::font(size)).horizontalAdvance(label) > textBox.width())
+        --size;
+    kit::text(p, textBox, label, kit::font(size), ink, Qt::AlignLeft | Qt::AlignVCenter, !pressed);
 }
 
 }  // namespace icons

@@ -40,7 +40,11 @@ int main(int argc, char** argv) {
         u"contact-sheet"_s, u"Write an overview of all pictures of the folder."_s, u"FILE"_s);
     const QCommandLineOption mock(
         u"mock-stage"_s, u"Write a mock editor screen built from the folder."_s, u"FILE"_s);
-    parser.addOptions({out, verify, sheet, mock});
+    const QCommandLineOption mockField(
+        u"mock-field"_s,
+        u"Field picture of the mock screen (default %1)."_s.arg(u"field_pass_green.jpg"_s),
+        u"FILE"_s, u"field_pass_green.jpg"_s);
+    parser.addOptions({out, verify, sheet, mock, mockField});
     parser.process(app);
 
     if (!kit::registerFonts()) {
@@ -64,7 +68,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vantrel-assets: cannot write %s\n", qPrintable(parser.value(sheet)));
         return 1;
     }
-    if (parser.isSet(mock) && !mock_stage::write(dir, parser.value(mock))) {
+    if (parser.isSet(mock) &&
+        !mock_stage::write(dir, parser.value(mock), parser.value(mockField))) {
         std::fprintf(stderr, "vantrel-assets: cannot write %s\n", qPrintable(parser.value(mock)));
         return 1;
     }

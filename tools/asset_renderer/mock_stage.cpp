@@ -89,7 +89,7 @@ void textSwitch(const Stage& s, const QImage& frame, qreal x, qreal y, qreal w, 
 
 }  // namespace
 
-bool write(const QString& dirPath, const QString& file) {
+bool write(const QString& dirPath, const QString& file, const QString& field) {
     QImage canvas(2048, 1536, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::black);
     QPainter p(&canvas);
@@ -101,7 +101,7 @@ bool write(const QString& dirPath, const QString& file) {
     if (sheet.isNull()) return false;
 
     s.put(u"images/ui/windows/background.jpg"_s, 512, 384, 1024, 768);
-    s.put(u"images/backgrounds/field_pass_green.jpg"_s, 512, 384, 1024, 768);
+    if (!field.isEmpty()) s.put(u"images/backgrounds/"_s + field, 512, 384, 1024, 768);
 
     // Offense: the line, quarterback, backs and receivers; defense: the 4-3 of the palette.
     const char* line[] = {"T", "G", "C", "G", "T"};

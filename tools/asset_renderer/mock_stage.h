@@ -6,7 +6,8 @@
 
 namespace mock_stage {
 
-// Writes the composite (2048 x 1536, the stage at twice its size) to `file`.
-bool write(const QString& dir, const QString& file);
+// Writes the composite (2048 x 1536, the stage at twice its size) to `file`, showing the
+// field picture `field` (a file under images/backgrounds/, or empty for the bare board).
+bool write(const QString& dir, const QString& file, const QString& field);
 
 }  // namespace mock_stage

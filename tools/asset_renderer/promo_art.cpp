@@ -79,9 +79,11 @@ void paintHomeScreen(QPainter& p, QSizeF s) {
     }
     p.fillRect(QRectF(QPointF(0, 0), s), QColor(14, 16, 18));
     QTransform plane;
-    const QPolygonF from(QRectF(0, 0, flat.width(), flat.height()));
+    QPolygonF from;
+    from << QPointF(0, 0) << QPointF(flat.width(), 0) << QPointF(flat.width(), flat.height())
+         << QPointF(0, flat.height());
     QPolygonF to;
-    to << QPointF(250, 250) << QPointF(774, 250) << QPointF(1500, 900) << QPointF(-476, 900);
+    to << QPointF(286, 306) << QPointF(738, 306) << QPointF(1470, 920) << QPointF(-446, 920);
     QTransform::quadToQuad(from, to, plane);
     p.save();
     p.setTransform(plane, true);
@@ -89,11 +91,11 @@ void paintHomeScreen(QPainter& p, QSizeF s) {
     p.restore();
 
     // Night sky fading into the far end of the field, stadium lights, a vignette.
-    QLinearGradient sky(QPointF(0, 0), QPointF(0, 420));
+    QLinearGradient sky(QPointF(0, 0), QPointF(0, 360));
     sky.setColorAt(0, QColor(10, 12, 16));
-    sky.setColorAt(0.55, QColor(18, 22, 28, 250));
+    sky.setColorAt(0.8, QColor(18, 22, 28, 235));
     sky.setColorAt(1, QColor(18, 22, 28, 0));
-    p.fillRect(QRectF(0, 0, s.width(), 420), sky);
+    p.fillRect(QRectF(0, 0, s.width(), 360), sky);
     for (qreal x : {140.0, 884.0}) {
         QRadialGradient glow(QPointF(x, 60), 260);
         glow.setColorAt(0, QColor(255, 240, 200, 70));
@@ -115,11 +117,11 @@ void paintHomeScreen(QPainter& p, QSizeF s) {
     kit::text(p, QRectF(0, 256, s.width(), 36), u"The virtual playbook for football coaches"_s,
               kit::font(22, false), kit::kText);
     // A darker band where the promotional line fades in, 160 units below the centre.
-    QLinearGradient band(QPointF(0, 510), QPointF(0, 580));
+    QLinearGradient band(QPointF(0, 490), QPointF(0, 600));
     band.setColorAt(0, QColor(0, 0, 0, 0));
-    band.setColorAt(0.5, QColor(0, 0, 0, 130));
+    band.setColorAt(0.5, QColor(0, 0, 0, 90));
     band.setColorAt(1, QColor(0, 0, 0, 0));
-    p.fillRect(QRectF(0, 510, s.width(), 70), band);
+    p.fillRect(QRectF(0, 490, s.width(), 110), band);
 }
 
 void paintScreenFlash(QPainter& p, QSizeF s) {

@@ -165,7 +165,7 @@ void paintContacts(QPainter& p, QSizeF s) {
     p.fillRect(all, bg);
     // A chalk play faintly in the background.
     p.save();
-    p.setPen(QPen(QColor(255, 255, 255, 16), 4, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(QColor(255, 255, 255, 24), 4, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
     for (int i = 0; i < 5; ++i) p.drawEllipse(QPointF(640 + i * 70, 700), 18, 18);
     QPainterPath route;
@@ -174,6 +174,9 @@ void paintContacts(QPainter& p, QSizeF s) {
     p.drawPath(route);
     p.restore();
 
+    kit::wordmark(p, QRectF(560, 300, 400, 60));
+    kit::text(p, QRectF(560, 366, 400, 24), u"The virtual playbook for football coaches"_s,
+              kit::font(15, false), kit::kTextDim);
     kit::text(p, QRectF(0, 56, s.width(), 40), u"We'd love to hear from you"_s, kit::font(22),
               kit::kText);
     kit::text(p, QRectF(0, 92, s.width(), 24),
@@ -190,11 +193,7 @@ void paintContacts(QPainter& p, QSizeF s) {
          u"Like us on Facebook"_s,
          u"News, tips and new features"_s,
          icons::contact},
-        {{687, 165},
-         {375, 40},
-         u"Follow us on Twitter"_s,
-         u"Play ideas every week"_s,
-         icons::network},
+        {{687, 165}, {375, 40}, u"Follow us on Twitter"_s, u"Play ideas every week"_s, nullptr},
         {{240, 357},
          {400, 40},
          u"E-mail Support"_s,
@@ -204,13 +203,18 @@ void paintContacts(QPainter& p, QSizeF s) {
          {344, 40},
          u"Visit our Website"_s,
          u"Guides and the online playbook"_s,
-         icons::tutorials},
+         icons::network},
     };
     for (const auto& c : cards) {
         const QRectF hit(c.centre - QPointF(c.size.width() / 2, c.size.height() / 2), c.size);
         kit::panel(p, hit, 20, kit::Tone::Charcoal);
-        icons::Icon icon = c.icon;
-        icon(p, QRectF(hit.left() + 12, hit.top() + 8, 24, 24), kit::kAccent);
+        const QRectF iconBox(hit.left() + 12, hit.top() + 8, 24, 24);
+        if (c.icon) {
+            c.icon(p, iconBox, kit::kAccent);
+        } else {
+            kit::text(p, iconBox.adjusted(-4, -4, 4, 2), u"@"_s, kit::font(24), kit::kAccent,
+                      Qt::AlignCenter, false);
+        }
         kit::text(p, hit.adjusted(46, 0, -12, 0), c.title, kit::font(17), kit::kText,
                   Qt::AlignLeft | Qt::AlignVCenter);
         kit::text(p, QRectF(hit.left() + 46, hit.bottom() + 6, hit.width() - 46, 20), c.hint,
