@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QResource>
 
 #include "kit.h"
 #include "mock_stage.h"
@@ -44,7 +45,11 @@ int main(int argc, char** argv) {
         u"mock-field"_s,
         u"Field picture of the mock screen (default %1)."_s.arg(u"field_pass_green.jpg"_s),
         u"FILE"_s, u"field_pass_green.jpg"_s);
-    parser.addOptions({out, verify, sheet, mock, mockField});
+    const QCommandLineOption rcc(u"rcc"_s,
+                                 u"With --verify: check this packed resource file instead of the "
+                                 u"folder."_s,
+                                 u"FILE"_s);
+    parser.addOptions({out, verify, sheet, mock, mockField, rcc});
     parser.process(app);
 
     if (!kit::registerFonts()) {
@@ -54,6 +59,14 @@ int main(int argc, char** argv) {
     const QString dir = parser.value(out);
     const Pictures pictures = manifest();
 
+    if (parser.isSet(verify) && parser.isSet(rcc)) {
+        if (!QResource::registerResource(parser.value(rcc))) {
+            std::fprintf(stderr, "vantrel-assets: cannot register %s\n",
+                         qPrintable(parser.value(rcc)));
+            return 1;
+        }
+        return report(output::verify(u":/"_s, pictures), "verify");
+    }
     if (parser.isSet(verify)) return report(output::verify(dir, pictures), "verify");
 
     const bool review = parser.isSet(sheet) || parser.isSet(mock);

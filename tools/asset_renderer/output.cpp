@@ -103,14 +103,17 @@ QStringList verify(const QString& dir, const Pictures& pictures) {
         if (pic.twin) check(pic.twinPath(), pic.size * 2);
     }
 
-    QFile qrc(root.filePath(kQrcName));
-    if (!qrc.open(QIODevice::ReadOnly)) {
-        problems << u"missing: %1"_s.arg(kQrcName);
-    } else {
-        const QString listed = QString::fromUtf8(qrc.readAll());
-        for (const QString& file : resourceFiles(pictures))
-            if (!listed.contains(u"alias=\"%1\""_s.arg(file.toHtmlEscaped())))
-                problems << u"not in %1: %2"_s.arg(kQrcName, file);
+    // A registered resource file holds the pictures only; its list stayed in the build folder.
+    if (!dir.startsWith(u':')) {
+        QFile qrc(root.filePath(kQrcName));
+        if (!qrc.open(QIODevice::ReadOnly)) {
+            problems << u"missing: %1"_s.arg(kQrcName);
+        } else {
+            const QString listed = QString::fromUtf8(qrc.readAll());
+            for (const QString& file : resourceFiles(pictures))
+                if (!listed.contains(u"alias=\"%1\""_s.arg(file.toHtmlEscaped())))
+                    problems << u"not in %1: %2"_s.arg(kQrcName, file);
+        }
     }
 
     // Every frame of the control skin must hold some drawing, at both resolutions.

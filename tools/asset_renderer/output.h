@@ -21,6 +21,7 @@ QStringList writeAll(const QString& dir, const Pictures& pictures);
 
 // Checks that every picture exists in `dir` at its size, with a twin of exactly twice the size,
 // that the resource list names every file, and that the control skin's frames are drawn.
+// `dir` may be ":/" to check a registered resource file instead of a folder.
 QStringList verify(const QString& dir, const Pictures& pictures);
 
 // One overview image of all pictures of `dir` with their names.
