@@ -28,20 +28,32 @@ struct Ink {
 };
 
 Ink inkFor(Surface s) {
+    const QColor chalk(255, 255, 255, 225);
     switch (s) {
         case Surface::Grass:
-            return {QColor(255, 255, 255, 235), QColor(255, 255, 255, 235),
-                    QColor(255, 255, 255, 40),  QColor(255, 214, 40),
-                    QColor(28, 32, 38, 200),    QColor(255, 255, 255, 235)};
+            return {.line = QColor(255, 255, 255, 235),
+                    .number = QColor(255, 255, 255, 235),
+                    .hatch = QColor(255, 255, 255, 40),
+                    .post = QColor(255, 214, 40),
+                    .letters = QColor(28, 32, 38, 150),
+                    .lettersRim = QColor(255, 255, 255, 190)};
         case Surface::Paper:
-            return {QColor(40, 40, 40), QColor(40, 40, 40), QColor(40, 40, 40, 70),
-                    QColor(40, 40, 40), QColor(0, 0, 0, 0), QColor(40, 40, 40)};
+            return {.line = QColor(40, 40, 40),
+                    .number = QColor(40, 40, 40),
+                    .hatch = QColor(40, 40, 40, 70),
+                    .post = QColor(40, 40, 40),
+                    .letters = QColor(0, 0, 0, 0),
+                    .lettersRim = QColor(40, 40, 40, 150)};
         case Surface::Board:
         case Surface::LinesOnly:
             break;
     }
-    return {QColor(255, 255, 255, 225), QColor(255, 255, 255, 225), QColor(255, 255, 255, 55),
-            QColor(255, 255, 255, 225), QColor(0, 0, 0, 0),         QColor(255, 255, 255, 225)};
+    return {.line = chalk,
+            .number = chalk,
+            .hatch = QColor(255, 255, 255, 55),
+            .post = chalk,
+            .letters = QColor(0, 0, 0, 0),
+            .lettersRim = QColor(255, 255, 255, 130)};
 }
 
 // Maps field positions to content units: d yards from the top goal line, s yards from the
@@ -152,7 +164,7 @@ void paintEndZone(QPainter& p, const Mapper& m, Surface s, const Ink& ink) {
     word.addText(0, 0, f, u"VANTREL"_s);
     const QRectF br = word.boundingRect();
     const double scale =
-        std::min(zone.height() * 0.5 / br.height(), zone.width() * 0.62 / br.width());
+        std::min(zone.height() * 0.42 / br.height(), zone.width() * 0.5 / br.width());
     QTransform t;
     t.translate(zone.center().x(), zone.center().y());
     t.scale(scale, scale);
