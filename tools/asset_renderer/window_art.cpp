@@ -30,7 +30,7 @@ void windowFrame(QPainter& p, QSizeF s, qreal radius = 12) {
 void inset(QPainter& p, const QRectF& r, qreal radius = 8) {
     p.save();
     p.setPen(QPen(QColor(255, 255, 255, 28), 1));
-    p.setBrush(kit::vertical(r, QColor(16, 17, 19), QColor(28, 30, 33)));
+    p.setBrush(kit::vertical(r, QColor(24, 26, 29), QColor(36, 39, 43)));
     p.drawRoundedRect(r, radius, radius);
     p.restore();
 }
