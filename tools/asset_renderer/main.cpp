@@ -49,7 +49,9 @@ int main(int argc, char** argv) {
                                  u"With --verify: check this packed resource file instead of the "
                                  u"folder."_s,
                                  u"FILE"_s);
-    parser.addOptions({out, verify, sheet, mock, mockField, rcc});
+    const QCommandLineOption mockPanels(u"mock-panels"_s,
+                                        u"Open the options panel and the trash bar on the mock."_s);
+    parser.addOptions({out, verify, sheet, mock, mockField, mockPanels, rcc});
     parser.process(app);
 
     if (!kit::registerFonts()) {
@@ -81,8 +83,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vantrel-assets: cannot write %s\n", qPrintable(parser.value(sheet)));
         return 1;
     }
-    if (parser.isSet(mock) &&
-        !mock_stage::write(dir, parser.value(mock), parser.value(mockField))) {
+    if (parser.isSet(mock) && !mock_stage::write(dir, parser.value(mock), parser.value(mockField),
+                                                 parser.isSet(mockPanels))) {
         std::fprintf(stderr, "vantrel-assets: cannot write %s\n", qPrintable(parser.value(mock)));
         return 1;
     }

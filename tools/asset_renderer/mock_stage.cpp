@@ -89,7 +89,7 @@ void textSwitch(const Stage& s, const QImage& frame, qreal x, qreal y, qreal w, 
 
 }  // namespace
 
-bool write(const QString& dirPath, const QString& file, const QString& field) {
+bool write(const QString& dirPath, const QString& file, const QString& field, bool panels) {
     QImage canvas(2048, 1536, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::black);
     QPainter p(&canvas);
@@ -173,6 +173,26 @@ bool write(const QString& dirPath, const QString& file, const QString& field) {
         s.put(u"images/icons/downArrow.png"_s, cx - 45, 768 - 33, 12, 8, 180);
         kit::text(p, QRectF(cx - 36, 768 - 67, 96, 68), QLatin1String(lists[i - 1]), kit::font(16),
                   kit::kText);
+    }
+    if (panels) {
+        // The options panel: a translucent dark strip with its buttons, and the trash bar.
+        p.fillRect(QRectF(0, 0, 195, 768), QColor(29, 29, 29, 166));
+        const char* options[] = {"attachNotes", "emailSharingOver", "flip", "flipUpDown",
+                                 "settings"};
+        for (int i = 0; i < 5; ++i)
+            s.put(u"images/ui/buttons/"_s + QLatin1String(options[i]) + u".png"_s, 95, 120 + 80 * i,
+                  200, 50);
+        s.put(sheetFrame(sheet, u"switch_bw_selected"_s), 95, 520, 200, 50);
+        s.put(u"images/ui/buttons/chalkB.png"_s, 95, 600, 200, 50);
+        s.put(u"images/ui/windows/trash.png"_s, 512, 768 - 43 - 89, 979, 107);
+        const struct {
+            int d;
+            const char* name;
+        } trash[] = {{-800, "playersDelete"}, {-450, "routesDeleteOver"}, {-200, "playersDelete"},
+                     {170, "routesDelete"},   {420, "playersDelete"},     {800, "routesDelete"}};
+        for (const auto& t : trash)
+            s.put(u"images/ui/buttons/"_s + QLatin1String(t.name) + u".png"_s, (1024 + t.d) / 2.0,
+                  768 - 133, 82, 42);
     }
     p.end();
     return canvas.save(file, "PNG");

@@ -7,7 +7,8 @@
 namespace mock_stage {
 
 // Writes the composite (2048 x 1536, the stage at twice its size) to `file`, showing the
-// field picture `field` (a file under images/backgrounds/, or empty for the bare board).
-bool write(const QString& dir, const QString& file, const QString& field);
+// field picture `field` (a file under images/backgrounds/, or empty for the bare board); with
+// `panels`, the options panel and the trash options bar are open.
+bool write(const QString& dir, const QString& file, const QString& field, bool panels);
 
 }  // namespace mock_stage
