@@ -1,14 +1,10 @@
 #include "output.h"
 
-#include <algorithm>
-#include <numeric>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QMutex>
 #include <QSaveFile>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include "kit.h"
 #include "skin_sheet.h"
@@ -62,23 +58,18 @@ bool writeQrc(const QString& dir, const Pictures& pictures) {
 
 QStringList writeAll(const QString& dir, const Pictures& pictures) {
     QStringList problems;
-    QMutex mutex;
-    std::vector<int> jobs(pictures.size() * 2);
-    std::iota(jobs.begin(), jobs.end(), 0);
-    // Each job draws one resolution of one picture; the large field pictures dominate, so
-    // spreading them over the threads keeps the whole run short.
-    QtConcurrent::blockingMap(jobs, [&](int job) {
-        const Picture& pic = pictures[size_t(job / 2)];
-        const bool twin = job % 2 == 1;
-        if (twin && !pic.twin) return;
-        const QString path = twin ? pic.twinPath() : pic.path;
-        if (!save(render(pic, twin ? 2 : 1), QDir(dir).filePath(path), pic.isJpeg())) {
-            QMutexLocker lock(&mutex);
-            problems << u"cannot write %1"_s.arg(path);
+    // One picture after the other, on purpose: glyph outlines come from font caches whose state
+    // depends on what was drawn before, so a fixed order is what makes every run give the same
+    // bytes. The whole set takes a few seconds.
+    for (const Picture& pic : pictures) {
+        for (int scale : {1, 2}) {
+            if (scale == 2 && !pic.twin) continue;
+            const QString path = scale == 2 ? pic.twinPath() : pic.path;
+            if (!save(render(pic, scale), QDir(dir).filePath(path), pic.isJpeg()))
+                problems << u"cannot write %1"_s.arg(path);
         }
-    });
+    }
     if (!writeQrc(dir, pictures)) problems << u"cannot write %1"_s.arg(kQrcName);
-    problems.sort();
     return problems;
 }
 
