@@ -133,7 +133,7 @@ bool contactSheet(const QString& dir, const Pictures& pictures, const QString& f
     QPainter p(&sheet);
     p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     kit::text(p, QRectF(0, 0, sheet.width(), 40),
-              u"Vantrel Pro pictures (%1, each with an @2x twin)"_s.arg(pictures.size()),
+              u"Vantrel Pro: %1 pictures, shown from their @2x files"_s.arg(pictures.size()),
               kit::font(18), kit::kAccent);
     for (size_t i = 0; i < pictures.size(); ++i) {
         const Picture& pic = pictures[i];
