@@ -1,0 +1,22 @@
+# Renders every picture into an empty folder, twice, and checks that both runs give the same
+# bytes: cmake -DRENDERER=... -DOUT=... -P render_fresh.cmake
+foreach(dir ${OUT} ${OUT}-again)
+  file(REMOVE_RECURSE ${dir})
+  execute_process(COMMAND ${RENDERER} -platform offscreen --out ${dir} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "vantrel-assets failed: ${rc}")
+  endif()
+endforeach()
+file(GLOB_RECURSE files RELATIVE ${OUT} ${OUT}/*)
+list(LENGTH files count)
+if(count LESS 2)
+  message(FATAL_ERROR "vantrel-assets wrote nothing into ${OUT}")
+endif()
+foreach(f ${files})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${f} ${OUT}-again/${f}
+    RESULT_VARIABLE same)
+  if(NOT same EQUAL 0)
+    message(FATAL_ERROR "two renders differ in ${f}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${OUT}-again)
