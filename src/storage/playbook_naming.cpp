@@ -240,14 +240,15 @@ void PlaybookManager::updateUserInfo(Json user, const std::function<void()>& cal
         m_settings.exec(
             QStringLiteral("UPDATE owner SET ") + assignments.join(QStringLiteral(", ")), values);
     } else {
-        if (!columns.contains(QStringLiteral("username"))) {
-            columns << QStringLiteral("username");
-            values << QString();
-        }
-        columns << QStringLiteral("password");
-        values << QString();
         QStringList marks;
         for (qsizetype i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
+        // Both columns are NOT NULL; the password itself never goes into the table.
+        if (!columns.contains(QStringLiteral("username"))) {
+            columns << QStringLiteral("username");
+            marks << QStringLiteral("''");
+        }
+        columns << QStringLiteral("password");
+        marks << QStringLiteral("''");
         m_settings.exec(
             QStringLiteral("INSERT INTO owner (%1) VALUES (%2)")
                 .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
