@@ -155,6 +155,8 @@ qint64 PlaybookManager::registerPlaybook(const Playbook& playbook, bool synchron
     const Json& data = playbook.data();
     QString owner = jsonutil::text(data, "owner");
     if (owner.isEmpty()) owner = m_session.username;
+    // The empty text, not NULL, for a playbook nobody owns on the service.
+    if (owner.isNull()) owner = QStringLiteral("");
     const QVariant networkId = data.contains("id") && data["id"].is_number()
                                    ? QVariant::fromValue(data["id"].get<qint64>())
                                    : QVariant::fromValue(qint64(-1));

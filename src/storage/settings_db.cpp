@@ -167,7 +167,8 @@ void SettingsDb::movePasswordToStore(QSqlDatabase& db) {
     QString password;
     while (query.next()) password = query.value(0).toString();
     if (password.isEmpty()) return;
-    m_credentials.savePassword(password);
+    // Blanked only once the store holds it, so that a password is never lost on the way.
+    if (!m_credentials.savePassword(password)) return;
     QSqlQuery blank(db);
     blank.exec(QStringLiteral("UPDATE owner SET password = ''"));
 }

@@ -175,3 +175,23 @@ TEST(SettingsDbFailure, ReportsADatabaseThatCannotBeOpened) {
     EXPECT_TRUE(console.contains(QStringLiteral("(E) Can't open settings database in ")));
     EXPECT_TRUE(db.rows(QStringLiteral("SELECT * FROM Application")).empty());
 }
+
+namespace {
+// A store that cannot keep anything, like a keychain that is not reachable.
+class RefusingStore : public CredentialStore {
+public:
+    bool savePassword(const QString&) override { return false; }
+    std::optional<QString> loadPassword() override { return std::nullopt; }
+    bool removePassword() override { return false; }
+};
+}  // namespace
+
+TEST_F(SettingsDbTest, KeepsALegacyPasswordThatTheStoreCouldNotTake) {
+    QStringList statements = kVersion0;
+    statements << QStringLiteral("INSERT INTO owner (username, password) VALUES ('coach', 'pw')");
+    buildDatabase(dbPath(), statements);
+    RefusingStore refusing;
+    SettingsDb db(dir.path(), refusing);
+    ASSERT_TRUE(db.get());
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT password FROM owner"))[0]["password"], "pw");
+}
