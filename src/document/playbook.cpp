@@ -20,17 +20,21 @@ QString resolve(const QString& path, const QString& documentsDirectory) {
     return QDir::isAbsolutePath(path) ? path : documentsDirectory + QLatin1Char('/') + path;
 }
 
-// Drops marked records from the collections below `record`, deepest first.
+bool isMarked(const Json& record) {
+    if (!record.is_object()) return false;
+    const auto mark = record.find("_delete");
+    return mark != record.end() && mark->is_boolean() && mark->get<bool>();
+}
+
+// Drops marked records from `list` and from every list below its records, deepest first.
 void dropDeleted(Json& list) {
     auto& elements = list.get_ref<Json::array_t&>();
     for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
-        for (auto& [key, value] : it->items())
-            if (value.is_array() && isRecordList(value)) dropDeleted(value);
+        if (!it->is_object()) continue;
+        for (auto& field : *it)
+            if (field.is_array() && !field.empty() && field.front().is_object()) dropDeleted(field);
     }
-    std::erase_if(elements, [](const Json& e) {
-        const auto mark = e.find("_delete");
-        return mark != e.end() && mark->is_boolean() && mark->get<bool>();
-    });
+    std::erase_if(elements, isMarked);
 }
 
 void clearMarks(Json& list) {

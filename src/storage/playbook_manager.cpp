@@ -70,9 +70,9 @@ void PlaybookManager::removeRow(qint64 id) {
 void PlaybookManager::init() {
     m_files.createDefaultDirectories();
     openSessionPlaybook();
-    if (!m_session_doc) {
-        m_session_doc = createPlaybook(QStringLiteral("session"));
-        m_session_doc->setFilename(kSessionFile);
+    if (!m_sessionDocument) {
+        m_sessionDocument = createPlaybook(QStringLiteral("session"));
+        m_sessionDocument->setFilename(kSessionFile);
     }
     const auto application = m_settings.rows(QStringLiteral("SELECT newInstall FROM Application"));
     if (!application.empty() && integer(application.front(), "newInstall") == 1) {

@@ -125,7 +125,7 @@ private:
     std::optional<qint64> m_activeId;
     QString m_activeName;
     QString m_activeFile;
-    std::optional<Playbook> m_session_doc;
+    std::optional<Playbook> m_sessionDocument;
     Json m_playbookList = Json::array();
     bool m_busy = true;
     bool m_ready = false;

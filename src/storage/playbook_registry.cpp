@@ -32,18 +32,18 @@ std::optional<Playbook> PlaybookManager::openPlaybook(const QString& filename) c
 }
 
 Playbook* PlaybookManager::openSessionPlaybook() {
-    if (!m_session_doc) {
-        m_session_doc = openPlaybook(kSessionFile);
-        if (m_session_doc) m_session_doc->setFilename(kSessionFile);
+    if (!m_sessionDocument) {
+        m_sessionDocument = openPlaybook(kSessionFile);
+        if (m_sessionDocument) m_sessionDocument->setFilename(kSessionFile);
     }
-    return m_session_doc ? &*m_session_doc : nullptr;
+    return m_sessionDocument ? &*m_sessionDocument : nullptr;
 }
 
 Playbook* PlaybookManager::resetSession() {
     QFile::remove(m_files.path(kSessionFile));
-    m_session_doc = createPlaybook(QStringLiteral("session"));
-    m_session_doc->setFilename(kSessionFile);
-    return &*m_session_doc;
+    m_sessionDocument = createPlaybook(QStringLiteral("session"));
+    m_sessionDocument->setFilename(kSessionFile);
+    return &*m_sessionDocument;
 }
 
 Playbook* PlaybookManager::getActivePlaybook() {
