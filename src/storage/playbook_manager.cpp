@@ -1,5 +1,6 @@
 #include "storage/playbook_manager.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -119,7 +120,7 @@ void PlaybookManager::finishFirstInstall(const FirstInstallResult& result) {
     // The job is finishing inside its own signal: let the loop delete it afterwards.
     FirstInstallJob* job = m_unpacking.release();
     QMetaObject::invokeMethod(
-        this, [job] { delete job; }, Qt::QueuedConnection);
+        QCoreApplication::instance(), [job] { delete job; }, Qt::QueuedConnection);
     emit firstInstallFinished(result.ok);
 }
 

@@ -271,3 +271,25 @@ TEST(FirstInstallArchive, RefusesEntriesThatLeaveTheTargetAndKeepsExistingFiles)
 
     EXPECT_FALSE(extractPlaybooks(dir.filePath(QStringLiteral("none.zip")), target).ok);
 }
+
+TEST_F(PlaybookManagerTest, DebugModeAdoptsUnregisteredFilesWithoutOverwriting) {
+    config.debugMode = true;
+    makeContext();
+    ASSERT_TRUE(settings().get());
+    settings().exec(QStringLiteral("UPDATE Application SET newInstall = 0"));
+    writeDocument(QStringLiteral("loose file.json"),
+                  Json::parse(R"({"name": "Loose", "id": 5, "owner": "x", "shared": true})"));
+    writeDocument(QStringLiteral("Taken.json"), doc("Taken"));
+    writeDocument(QStringLiteral("copy of taken.json"), doc("Taken"));
+    manager().init();
+    const Json adopted = readDocument(QStringLiteral("Loose.json"));
+    EXPECT_EQ(adopted["shared"], false);
+    EXPECT_FALSE(adopted.contains("id"));
+    EXPECT_FALSE(adopted.contains("owner"));
+    EXPECT_FALSE(exists(QStringLiteral("loose file.json")));
+    EXPECT_TRUE(exists(QStringLiteral("copy of taken.json")));  // its name's file is taken
+    EXPECT_EQ(readDocument(QStringLiteral("Taken.json"))["name"], "Taken");
+    Json files = Json::array();
+    for (const Json& row : registry()) files.push_back(row["filename"]);
+    EXPECT_EQ(files, Json::parse(R"(["Loose.json", "Taken.json"])"));
+}
