@@ -209,3 +209,12 @@ std::vector<Json> SettingsDb::rows(const QString& sql, const QVariantList& value
     }
     return result;
 }
+
+bool SettingsDb::clearAccount() {
+    const bool blanked =
+        exec(QStringLiteral("UPDATE owner SET username = ?, displayUsername = ?, password = ?, "
+                            "fullname = ?, email = ?, networkId = NULL"),
+             {QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""),
+              QStringLiteral("")});
+    return removePassword() && blanked;
+}

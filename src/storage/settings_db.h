@@ -29,6 +29,10 @@ public:
     std::optional<QString> loadPassword() { return m_credentials.loadPassword(); }
     bool removePassword() { return m_credentials.removePassword(); }
 
+    // Log-out: blanks the stored account (its team fields stay) and removes the password from
+    // the credential store.
+    bool clearAccount();
+
     // The path of the open (or last opened) database file.
     const QString& path() const { return m_path; }
 

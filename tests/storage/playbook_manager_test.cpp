@@ -247,6 +247,16 @@ TEST_F(PlaybookManagerTest, AccountIsStoredWithBoundValuesAndThePasswordOnlyInTh
     EXPECT_EQ(owners[0]["password"], "");
     EXPECT_TRUE(owners[0]["teamId"].is_null());  // cleared before the new values
     EXPECT_EQ(credentials.loadPassword(), QStringLiteral("secret"));
+
+    // Log-out keeps the team and forgets the rest, password included.
+    settings().exec(QStringLiteral("UPDATE owner SET teamName = 'Owls'"));
+    EXPECT_TRUE(settings().clearAccount());
+    const Json blank = settings().rows(QStringLiteral("SELECT * FROM owner")).front();
+    EXPECT_EQ(blank["username"], "");
+    EXPECT_EQ(blank["fullname"], "");
+    EXPECT_TRUE(blank["networkId"].is_null());
+    EXPECT_EQ(blank["teamName"], "Owls");
+    EXPECT_EQ(credentials.loadPassword(), std::nullopt);
 }
 
 TEST(FirstInstallArchive, RefusesEntriesThatLeaveTheTargetAndKeepsExistingFiles) {
