@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include "document/playbook.h"
@@ -124,9 +125,25 @@ void BM_NlohmannDumpAndWrite(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
 
+// The same with the atomic write the app uses, to show what the durable rename costs.
+void BM_NlohmannDumpAndAtomicWrite(benchmark::State& state) {
+    Fixture& f = fixture();
+    const Json parsed = Json::parse(f.bytes.begin(), f.bytes.end());
+    const QString path = f.dir.filePath(QStringLiteral("atomic.json"));
+    for (auto _ : state) {
+        const std::string text = parsed.dump();
+        QSaveFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(text.data(), static_cast<qint64>(text.size()));
+        benchmark::DoNotOptimize(file.commit());
+    }
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
+}
+
 }  // namespace
 
 BENCHMARK(BM_OpenPlaybook)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NlohmannReadAndParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePlaybook)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NlohmannDumpAndWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NlohmannDumpAndAtomicWrite)->Unit(benchmark::kMillisecond);
