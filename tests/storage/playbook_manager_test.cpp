@@ -303,3 +303,18 @@ TEST_F(PlaybookManagerTest, DebugModeAdoptsUnregisteredFilesWithoutOverwriting) 
     for (const Json& row : registry()) files.push_back(row["filename"]);
     EXPECT_EQ(files, Json::parse(R"(["Loose.json", "Taken.json"])"));
 }
+
+TEST_F(PlaybookManagerTest, DeletePlayDataSavesOnlyWhatRemovesWholePlays) {
+    const Json plays = Json::parse(R"([{"id": 1, "players": [{"id": 1}], "notes": [{"id": 1}]},
+                                        {"id": 2, "players": [{"id": 1}]}])");
+    Playbook playbook(Json{{"name", "Plays"}, {"plays", plays}}, dir.path());
+    ASSERT_TRUE(playbook.save());
+    manager().deletePlayData(1, false, playbook);
+    EXPECT_EQ((*playbook.getPlay(1))["players"], Json::array());
+    EXPECT_EQ((*playbook.getPlay(1))["notes"], Json::array());
+    EXPECT_EQ(readDocument(QStringLiteral("Plays.json"))["plays"][0]["players"].size(), 1u);
+    manager().deletePlayData(2, true, playbook);
+    EXPECT_EQ(readDocument(QStringLiteral("Plays.json"))["plays"].size(), 1u);
+    manager().deletePlayData(std::nullopt, true, playbook);
+    EXPECT_EQ(readDocument(QStringLiteral("Plays.json"))["plays"], Json::array());
+}
