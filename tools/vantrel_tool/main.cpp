@@ -1,5 +1,37 @@
 #include <cstdio>
 #include <QCoreApplication>
+#include <QProcessEnvironment>
+
+#include "playbook_commands.h"
+#include "shell/debug.h"
+
+namespace {
+
+const char* kUsage =
+    "usage: vantrel-tool [--documents DIR] COMMAND [ARGS]\n"
+    "  init                 run the start-up steps and print the playbook list\n"
+    "  list                 print the playbook list after a registry scan\n"
+    "  create NAME          create a playbook and make it active\n"
+    "  rename OLD NEW       rename a playbook\n"
+    "  delete NAME          delete a playbook\n"
+    "  activate NAME        make a playbook the active one\n"
+    "  show FILE            print a document as the app reads it\n";
+
+// The command and its arguments: everything that is not an option of the configuration.
+QStringList positional(const QStringList& arguments) {
+    QStringList out;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        if (arg == QStringLiteral("--documents") || arg == QStringLiteral("--api")) {
+            ++i;
+        } else if (!arg.startsWith(QStringLiteral("--"))) {
+            out << arg;
+        }
+    }
+    return out;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -9,6 +41,16 @@ int main(int argc, char** argv) {
         std::printf("vantrel-tool %s\n", PROJECT_VERSION);
         return 0;
     }
-    std::printf("usage: vantrel-tool [--version]\n");
-    return args.contains(QStringLiteral("--help")) ? 0 : 2;
+    const QStringList words = positional(args);
+    if (args.contains(QStringLiteral("--help")) || words.isEmpty() ||
+        !playbook_commands::handles(words.first())) {
+        std::fputs(kUsage, args.contains(QStringLiteral("--help")) ? stdout : stderr);
+        return args.contains(QStringLiteral("--help")) ? 0 : 2;
+    }
+    const AppConfig config =
+        app_config::load(app_config::overridesFrom(args, QProcessEnvironment::systemEnvironment()));
+    debug::setDebugMode(config.debugMode);
+    const int code = playbook_commands::run(words.first(), words.mid(1), config, stdout);
+    if (code == 2) std::fputs(kUsage, stderr);
+    return code;
 }

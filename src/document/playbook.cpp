@@ -1,0 +1,226 @@
+#include "document/playbook.h"
+
+#include <algorithm>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <stdexcept>
+
+#include "document/backgrounds.h"
+#include "document/file_key.h"
+#include "shell/debug.h"
+
+namespace document {
+
+namespace {
+
+constexpr const char* kLists[] = {"backgrounds", "categories", "plays", "sharings"};
+
+QString resolve(const QString& path, const QString& documentsDirectory) {
+    return QDir::isAbsolutePath(path) ? path : documentsDirectory + QLatin1Char('/') + path;
+}
+
+bool isMarked(const Json& record) {
+    if (!record.is_object()) return false;
+    const auto mark = record.find("_delete");
+    return mark != record.end() && mark->is_boolean() && mark->get<bool>();
+}
+
+// Drops marked records from `list` and from every list below its records, deepest first.
+void dropDeleted(Json& list) {
+    auto& elements = list.get_ref<Json::array_t&>();
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+        if (!it->is_object()) continue;
+        for (auto& field : *it)
+            if (field.is_array() && !field.empty() && field.front().is_object()) dropDeleted(field);
+    }
+    std::erase_if(elements, isMarked);
+}
+
+void clearMarks(Json& list) {
+    for (Json& record : list) {
+        record.erase("_delete");
+        for (auto& [key, value] : record.items())
+            if (value.is_array() && isRecordList(value)) clearMarks(value);
+    }
+}
+
+}  // namespace
+
+Playbook::Playbook(Json document, QString documentsDirectory)
+    : m_data(std::move(document)), m_documentsDirectory(std::move(documentsDirectory)) {
+    if (!m_data.is_object())
+        throw std::logic_error(
+            "A table with playbook data is required to create a new playbook object");
+    const auto name = m_data.find("name");
+    if (name == m_data.end() || !name->is_string())
+        throw std::logic_error("A name string is required to create a new playbook object");
+    if (!m_data.contains("version")) m_data["version"] = 2;
+    if (!m_data.contains("backgrounds")) m_data["backgrounds"] = backgrounds::defaultRecords();
+    for (const char* list : kLists) Collection::normalize(m_data[list]);
+    m_filename = fileKey(this->name()) + QStringLiteral(".json");
+}
+
+OpenResult Playbook::open(const QString& path, const QString& documentsDirectory) {
+    QFile file(resolve(path, documentsDirectory));
+    if (!file.open(QIODevice::ReadOnly)) {
+        debug::consolePrint(QStringLiteral("(W) Can't open playbook: ") + file.errorString());
+        return {std::nullopt, QStringLiteral("Can't open playbook at ") + path};
+    }
+    const QByteArray bytes = file.readAll();
+    Json decoded = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (!decoded.is_object() || !decoded.contains("name") || !decoded["name"].is_string()) {
+        debug::consolePrint(QStringLiteral("(W) Playbook doesn't contain any data: ") + path);
+        return {};
+    }
+    return {Playbook(std::move(decoded), documentsDirectory), {}};
+}
+
+std::optional<QByteArray> Playbook::openRaw(const QString& path,
+                                            const QString& documentsDirectory) {
+    QFile file(resolve(path, documentsDirectory));
+    if (!file.open(QIODevice::ReadOnly)) {
+        debug::consolePrint(QStringLiteral("(W) Can't open playbook: ") + file.errorString());
+        return std::nullopt;
+    }
+    QByteArray bytes = file.readAll();
+    if (bytes.size() < 2) {
+        debug::consolePrint(
+            QStringLiteral("(W) Playbook doesn't contain data or data is invalid: ") + path);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool Playbook::save() {
+    QSaveFile file(getFilePath());
+    if (!file.open(QIODevice::WriteOnly)) {
+        debug::consolePrint(QStringLiteral("(W) Can't open playbook for writing: ") +
+                            file.errorString());
+        return false;
+    }
+    dropDeleted(m_data["plays"]);
+    const QString now = timestampNow();
+    if (!m_data.contains("createdAt")) m_data["createdAt"] = now;
+    m_data["updatedAt"] = now;
+    const std::string text = m_data.dump();
+    if (file.write(text.data(), static_cast<qint64>(text.size())) !=
+            static_cast<qint64>(text.size()) ||
+        !file.commit()) {
+        debug::consolePrint(QStringLiteral("(W) Can't open playbook for writing: ") +
+                            file.errorString());
+        return false;
+    }
+    return true;
+}
+
+Playbook& Playbook::set(const Json& fields) {
+    if (!fields.is_object()) return *this;
+    for (const auto& [key, value] : fields.items()) {
+        Json& field = m_data[key];
+        field = value;
+        if (field.is_array() && isRecordList(field)) Collection::normalize(field);
+        if (key == "name" && field.is_string())
+            m_filename = fileKey(name()) + QStringLiteral(".json");
+    }
+    return *this;
+}
+
+Playbook& Playbook::unset(const QStringList& keys) {
+    for (const QString& key : keys) m_data.erase(key.toStdString());
+    return *this;
+}
+
+QString Playbook::getFilePath() const {
+    return m_documentsDirectory + QLatin1Char('/') + m_filename;
+}
+
+Json* Playbook::getPlay(qint64 id) {
+    return plays().findById(id);
+}
+
+namespace {
+std::optional<QString> nameOfId(const Json& list, const Json& play, const char* key) {
+    const auto ref = play.find(key);
+    if (ref == play.end() || !ref->is_number() || !list.is_array()) return std::nullopt;
+    const qint64 id = ref->get<qint64>();
+    for (const Json& record : list)
+        if (recordId(record) == id) return jsonutil::text(record, "name");
+    return std::nullopt;
+}
+}  // namespace
+
+std::optional<QString> Playbook::getPlayCategory(const Json& play) const {
+    return nameOfId(m_data["categories"], play, "categoryId");
+}
+
+std::optional<QString> Playbook::getPlayBackground(const Json& play) const {
+    return nameOfId(m_data["backgrounds"], play, "backgroundId");
+}
+
+Json Playbook::getPlayList() {
+    plays().sortBy("updatedAt");
+    Json uncategorized = Json::array();
+    Json categorized = Json::array();
+    for (const Json& play : m_data["plays"]) {
+        std::optional<QString> category;
+        const auto ref = play.find("categoryId");
+        if (ref != play.end() && ref->is_number() && ref->get<double>() > 0)
+            category = getPlayCategory(play);
+        Json row{{"id", play.value("id", Json())},
+                 {"name", play.value("name", Json())},
+                 {"category", category.value_or(QStringLiteral("Uncategorized"))}};
+        (category ? categorized : uncategorized).push_back(std::move(row));
+    }
+    std::stable_sort(categorized.begin(), categorized.end(), [](const Json& a, const Json& b) {
+        return a["category"].get<std::string>() < b["category"].get<std::string>();
+    });
+    Json rows = Json::array();
+    for (auto it = uncategorized.rbegin(); it != uncategorized.rend(); ++it)
+        rows.push_back(std::move(*it));
+    for (Json& row : categorized) rows.push_back(std::move(row));
+    return rows;
+}
+
+qint64 Playbook::newPlay(const Json& fields) {
+    const QString now = timestampNow();
+    Json play{{"animationSpeed", 0.5}, {"createdAt", now},       {"updatedAt", now},
+              {"name", "My Play"},     {"notes", Json::array()}, {"players", Json::array()},
+              {"showRoutes", true}};
+    if (fields.is_object()) {
+        for (const auto& [key, value] : fields.items()) {
+            if (key == "name") {
+                if (value.is_string() && !value.get<std::string>().empty()) play["name"] = value;
+            } else if (key == "showRoutes") {
+                play["showRoutes"] = value.is_boolean() ? value.get<bool>() : true;
+            } else {
+                play[key] = value;
+            }
+        }
+    }
+    return plays().add(std::move(play));
+}
+
+void Playbook::deletePlay(qint64 id) {
+    Collection list = plays();
+    const std::size_t before = list.length();
+    list.remove(Json{{"id", id}});
+    if (list.length() != before) save();
+}
+
+void Playbook::deletePlayData(std::optional<qint64> id) {
+    if (!id) {
+        m_data["plays"] = Json::array();
+        return;
+    }
+    if (Json* play = getPlay(*id)) {
+        (*play)["players"] = Json::array();
+        (*play)["notes"] = Json::array();
+    }
+}
+
+void Playbook::undeleteObjects() {
+    clearMarks(m_data["plays"]);
+}
+
+}  // namespace document

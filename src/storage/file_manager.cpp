@@ -1,0 +1,79 @@
+#include "storage/file_manager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "shell/debug.h"
+#include "shell/helpers.h"
+
+FileManager::FileManager(const AppConfig& config)
+    : m_root(config.documentsDirectory), m_files(config.documentFiles) {}
+
+void FileManager::moveIntoSettings(const QString& name) {
+    const QString target = path(QStringLiteral("settings/") + name);
+    QFile::remove(target);
+    if (helpers::copyFile(path(name), target)) QFile::remove(path(name));
+}
+
+void FileManager::cleanupDocumentsDirectory() {
+    QDir root(m_root);
+    for (const QString& name : m_files.tempFiles)
+        if (QFileInfo(path(name)).isFile()) QFile::remove(path(name));
+    for (const QString& name : m_files.oldFiles) {
+        if (!QFileInfo(path(QStringLiteral("settings"))).isDir() &&
+            !root.mkdir(QStringLiteral("settings")))
+            debug::consolePrint(QStringLiteral("Error: can't create directory ") +
+                                path(QStringLiteral("settings")));
+        if (QFileInfo(path(name)).isFile()) moveIntoSettings(name);
+    }
+    for (const QString& name : m_files.deprecated)
+        QFile::remove(path(QStringLiteral("settings/") + name));
+}
+
+void FileManager::createDefaultDirectories() {
+    QDir root(m_root);
+    for (const char* name : {"invalid", "settings"}) {
+        const QString dir = QString::fromLatin1(name);
+        if (!QFileInfo(path(dir)).isDir()) root.mkdir(dir);
+    }
+}
+
+bool FileManager::hasSqlitePlaybooks() const {
+    return !getSqlitePlaybooksList().isEmpty();
+}
+
+QStringList FileManager::getSqlitePlaybooksList() const {
+    QStringList names;
+    const QStringList entries =
+        QDir(m_root).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString& name : entries)
+        if (name.endsWith(QStringLiteral(".vpb"))) names << name;
+    return names;
+}
+
+void FileManager::saveValue(const QString& key, const Json& value, bool root) {
+    QString text;
+    if (value.is_boolean())
+        text = value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    else if (value.is_number())
+        text = QString::number(value.get<double>(), 'g', 14);
+    else
+        text = jsonutil::toQString(value);
+    QSaveFile file(root ? path(key) : path(QStringLiteral("settings/") + key));
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(text.toUtf8());
+    file.commit();
+}
+
+std::optional<Json> FileManager::loadValue(const QString& key) {
+    if (QFileInfo(path(QStringLiteral("settings"))).isDir() && QFileInfo(path(key)).isFile())
+        moveIntoSettings(key);
+    QFile file(path(QStringLiteral("settings/") + key));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QString text = QString::fromUtf8(file.readAll());
+    if (text == QStringLiteral("true")) return Json(true);
+    if (text == QStringLiteral("false")) return Json(false);
+    return Json(text.toStdString());
+}

@@ -1,0 +1,36 @@
+// Keeps the documents directory in order and reads and writes the one-value setting files.
+#pragma once
+
+#include <optional>
+#include <QString>
+#include <QStringList>
+
+#include "shell/app_config.h"
+#include "shell/json.h"
+
+class FileManager {
+public:
+    // Works in config.documentsDirectory with the clean-up lists of config.documentFiles.
+    explicit FileManager(const AppConfig& config);
+
+    void cleanupDocumentsDirectory();
+    void createDefaultDirectories();
+    bool hasSqlitePlaybooks() const;
+    QStringList getSqlitePlaybooksList() const;
+
+    // Writes a boolean as "true"/"false", a number with up to 14 significant digits, a text
+    // as it is; into "settings/<key>", or "<key>" in the root with `root`.
+    void saveValue(const QString& key, const Json& value, bool root = false);
+    // true, false, the stored text, or nothing when there is no such file.
+    std::optional<Json> loadValue(const QString& key);
+
+    const QString& documentsDirectory() const { return m_root; }
+    QString path(const QString& name) const { return m_root + QLatin1Char('/') + name; }
+
+private:
+    // Copies `name` from the root into "settings" and deletes the root file once copied.
+    void moveIntoSettings(const QString& name);
+
+    QString m_root;
+    AppConfig::DocumentFiles m_files;
+};

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <stdexcept>
+
+#include "document/playbook.h"
+#include "support/console_capture.h"
+
+using document::Playbook;
+
+namespace {
+Json fileJson(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return Json::parse(file.readAll().toStdString(), nullptr, false);
+}
+}  // namespace
+
+TEST(Playbook, RefusesWhatIsNoDocument) {
+    const std::pair<Json, const char*> cases[] = {
+        {Json::array(), "A table with playbook data is required to create a new playbook object"},
+        {Json(nullptr), "A table with playbook data is required to create a new playbook object"},
+        {Json::object(), "A name string is required to create a new playbook object"},
+        {Json{{"name", 3}}, "A name string is required to create a new playbook object"},
+    };
+    for (const auto& [document, message] : cases) {
+        try {
+            Playbook playbook(document, QStringLiteral("/tmp"));
+            ADD_FAILURE() << "accepted " << document.dump();
+        } catch (const std::logic_error& error) {
+            EXPECT_STREQ(error.what(), message);
+        }
+    }
+}
+
+TEST(Playbook, FillsDefaultsOfOlderForms) {
+    Playbook playbook(Json{{"name", "My Playbook!"}, {"plays", Json::parse(R"([{"name": "a"}])")}},
+                      QStringLiteral("/docs"));
+    EXPECT_EQ(playbook.data()["version"], 2);
+    const Json& backgrounds = playbook.data()["backgrounds"];
+    ASSERT_EQ(backgrounds.size(), 9u);
+    EXPECT_EQ(backgrounds[0], Json::parse(R"({"id": 1, "name": "default"})"));
+    EXPECT_EQ(backgrounds[8], Json::parse(R"({"id": 9, "name": "field_run_green"})"));
+    EXPECT_EQ(playbook.data()["categories"], Json::array());
+    EXPECT_EQ(playbook.data()["sharings"], Json::array());
+    EXPECT_EQ(playbook.data()["plays"][0]["id"], 1);
+    EXPECT_EQ(playbook.getFilePath(), QStringLiteral("/docs/My_Playbook_.json"));
+
+    Playbook empty(Json{{"name", "x"}, {"backgrounds", Json::array()}}, QStringLiteral("/docs"));
+    EXPECT_EQ(empty.data()["backgrounds"], Json::array());
+
+    playbook.set({{"name", "Run Game"}});
+    EXPECT_EQ(playbook.filename(), QStringLiteral("Run_Game.json"));
+}
+
+TEST(Playbook, NewPlayDefaults) {
+    Playbook playbook(Json{{"name", "p"}}, QStringLiteral("/docs"));
+    const qint64 plain = playbook.newPlay();
+    const qint64 unnamed = playbook.newPlay({{"name", ""}, {"categoryId", 2}});
+    const qint64 hidden = playbook.newPlay({{"showRoutes", false}, {"name", "Dive"}});
+    const Json& plain_play = *playbook.getPlay(plain);
+    EXPECT_EQ(plain_play["name"], "My Play");
+    EXPECT_EQ(plain_play["animationSpeed"], 0.5);
+    EXPECT_EQ(plain_play["showRoutes"], true);
+    EXPECT_EQ(plain_play["players"], Json::array());
+    EXPECT_EQ(plain_play["notes"], Json::array());
+    EXPECT_FALSE(plain_play.contains("categoryId"));
+    EXPECT_FALSE(plain_play.contains("backgroundId"));
+    EXPECT_EQ(plain_play["createdAt"], plain_play["updatedAt"]);
+    EXPECT_EQ((*playbook.getPlay(unnamed))["name"], "My Play");
+    EXPECT_EQ((*playbook.getPlay(unnamed))["categoryId"], 2);
+    EXPECT_EQ((*playbook.getPlay(hidden))["showRoutes"], false);
+    EXPECT_EQ(playbook.getPlay(99), nullptr);
+}
+
+TEST(Playbook, PlayListPutsUncategorizedFirstNewestFirstThenByCategory) {
+    Playbook playbook(Json::parse(R"({"name": "p",
+        "categories": [{"id": 1, "name": "Beta"}, {"id": 2, "name": "Alpha"}],
+        "plays": [
+          {"id": 1, "name": "p1", "categoryId": 1, "updatedAt": "2026-01-01 10:00:00+0000"},
+          {"id": 2, "name": "p2", "categoryId": 2, "updatedAt": "2026-01-01 11:00:00+0000"},
+          {"id": 3, "name": "p3", "updatedAt": "2026-01-01 12:00:00+0000"},
+          {"id": 4, "name": "p4", "updatedAt": "2026-01-01 13:00:00+0000"},
+          {"id": 5, "name": "p5", "categoryId": 0, "updatedAt": "2026-01-01 09:00:00+0000"},
+          {"id": 6, "name": "p6", "categoryId": 9, "updatedAt": "2026-01-01 08:00:00+0000"}]})"),
+                      QStringLiteral("/docs"));
+    const Json rows = playbook.getPlayList();
+    Json names = Json::array();
+    for (const Json& row : rows)
+        names.push_back(row["name"].get<std::string>() + "/" + row["category"].get<std::string>());
+    EXPECT_EQ(names, Json::parse(R"(["p4/Uncategorized", "p3/Uncategorized", "p5/Uncategorized",
+                                     "p6/Uncategorized", "p2/Alpha", "p1/Beta"])"));
+}
+
+TEST(Playbook, SaveDropsMarkedRecordsAndKeepsCreatedAt) {
+    QTemporaryDir dir;
+    Playbook playbook(Json::parse(R"({"name": "Run Game", "createdAt": "2020-01-01 00:00:00+0000",
+        "plays": [{"id": 1, "players": [{"id": 1, "routes": [{"id": 1}, {"id": 2, "_delete": true}],
+                   "playPasses": [{"PassOrd": 1, "_delete": true}]}]},
+                  {"id": 2, "_delete": true}]})"),
+                      dir.path());
+    ASSERT_TRUE(playbook.save());
+    const Json saved = fileJson(dir.filePath(QStringLiteral("Run_Game.json")));
+    EXPECT_EQ(saved["createdAt"], "2020-01-01 00:00:00+0000");
+    EXPECT_TRUE(saved["updatedAt"].is_string());
+    ASSERT_EQ(saved["plays"].size(), 1u);
+    const Json& player = saved["plays"][0]["players"][0];
+    EXPECT_EQ(player["routes"], Json::parse(R"([{"id": 1}])"));
+    EXPECT_EQ(player["playPasses"], Json::array());
+    EXPECT_EQ(saved.dump().find("_delete"), std::string::npos);
+
+    auto reopened = Playbook::open(QStringLiteral("Run_Game.json"), dir.path());
+    ASSERT_TRUE(reopened.playbook);
+    EXPECT_EQ(reopened.playbook->convertToTable(), saved);
+}
+
+TEST(Playbook, UndeleteClearsEveryMark) {
+    Playbook playbook(Json::parse(R"({"name": "p", "plays": [{"id": 1, "_delete": true,
+        "players": [{"id": 1, "_delete": true, "routes": [{"id": 1, "_delete": true}]}]}]})"),
+                      QStringLiteral("/docs"));
+    playbook.undeleteObjects();
+    EXPECT_EQ(playbook.data()["plays"].dump().find("_delete"), std::string::npos);
+}
+
+TEST(Playbook, OpenReportsUnreadableFiles) {
+    QTemporaryDir dir;
+    ConsoleCapture console;
+    auto missing = Playbook::open(QStringLiteral("none.json"), dir.path());
+    EXPECT_FALSE(missing.playbook);
+    EXPECT_EQ(missing.message, QStringLiteral("Can't open playbook at none.json"));
+    EXPECT_TRUE(console.contains(QStringLiteral("(W) Can't open playbook: ")));
+
+    const std::pair<const char*, QByteArray> bad[] = {{"empty.json", ""},
+                                                      {"broken.json", "{\"name\": "},
+                                                      {"noname.json", "{\"plays\": []}"},
+                                                      {"array.json", "[1]"}};
+    for (const auto& [name, bytes] : bad) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        EXPECT_FALSE(Playbook::open(QString::fromLatin1(name), dir.path()).playbook) << name;
+        EXPECT_TRUE(console.contains(QStringLiteral("(W) Playbook doesn't contain any data: ") +
+                                     QString::fromLatin1(name)));
+    }
+    QFile one(dir.filePath(QStringLiteral("one.json")));
+    ASSERT_TRUE(one.open(QIODevice::WriteOnly));
+    one.write("{");
+    one.close();
+    EXPECT_FALSE(Playbook::openRaw(QStringLiteral("one.json"), dir.path()));
+    EXPECT_TRUE(Playbook::openRaw(QStringLiteral("broken.json"), dir.path()));
+}
+
+TEST(Playbook, FailedSaveReportsFalseAndLeavesTheOldFile) {
+    QTemporaryDir dir;
+    // A directory where the file should be cannot be replaced by the document.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Blocked.json")));
+    Playbook blocked(Json{{"name", "Blocked"}}, dir.path());
+    EXPECT_FALSE(blocked.save());
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("Blocked.json"))).isDir());
+
+    Playbook nowhere(Json{{"name", "x"}}, dir.filePath(QStringLiteral("missing/dir")));
+    EXPECT_FALSE(nowhere.save());
+}
