@@ -31,9 +31,25 @@ inline QString text(const Json& record, const char* key, const QString& fallback
     return QString::fromStdString(it->get<std::string>());
 }
 
+// An integer field, or `fallback` when the field is missing or not a number.
+inline qint64 integer(const Json& record, const char* key, qint64 fallback = 0) {
+    if (!record.is_object()) return fallback;
+    auto it = record.find(key);
+    if (it == record.end() || !it->is_number()) return fallback;
+    return it->get<qint64>();
+}
+
 inline QString toQString(const Json& value) {
     return value.is_string() ? QString::fromStdString(value.get<std::string>())
                              : QString::fromStdString(value.dump());
+}
+
+// A field as text whatever its kind (numbers as written); empty when missing or null.
+inline QString scalarText(const Json& record, const char* key) {
+    if (!record.is_object()) return {};
+    auto it = record.find(key);
+    if (it == record.end() || it->is_null()) return {};
+    return toQString(*it);
 }
 
 }  // namespace jsonutil

@@ -13,18 +13,6 @@ namespace {
 const QString kSessionFile = QStringLiteral("settings/session.json");
 const QString kArchive = QStringLiteral(":/data/playbooks.zip");
 
-qint64 integer(const Json& row, const char* key, qint64 fallback = 0) {
-    const auto it = row.find(key);
-    if (it == row.end() || !it->is_number()) return fallback;
-    return it->get<qint64>();
-}
-
-QString text(const Json& row, const char* key) {
-    const auto it = row.find(key);
-    if (it == row.end() || it->is_null()) return {};
-    return jsonutil::toQString(*it);
-}
-
 }  // namespace
 
 PlaybookManager::PlaybookManager(const AppConfig& config, FileManager& files, SettingsDb& settings,
@@ -76,7 +64,7 @@ void PlaybookManager::init() {
         m_sessionDocument->setFilename(kSessionFile);
     }
     const auto application = m_settings.rows(QStringLiteral("SELECT newInstall FROM Application"));
-    if (!application.empty() && integer(application.front(), "newInstall") == 1) {
+    if (!application.empty() && jsonutil::integer(application.front(), "newInstall") == 1) {
         createPlaybook();
         m_settings.exec(QStringLiteral("UPDATE Application SET newInstall = 0;"));
         startFirstInstall();
@@ -126,7 +114,7 @@ void PlaybookManager::finishFirstInstall(const FirstInstallResult& result) {
 
 void PlaybookManager::adoptUnregisteredFiles() {
     QStringList known;
-    for (const Json& record : m_playbookList) known << text(record, "filename");
+    for (const Json& record : m_playbookList) known << jsonutil::scalarText(record, "filename");
     const QStringList entries =
         QDir(m_files.documentsDirectory()).entryList({QStringLiteral("*.json")}, QDir::Files);
     for (const QString& file : entries) {
@@ -159,9 +147,9 @@ Json PlaybookManager::scanRegistry() {
     Json list = Json::array();
     const auto rows = m_settings.rows(QStringLiteral("SELECT * FROM Playbooks"));
     for (Json row : rows) {
-        const qint64 id = integer(row, "id");
-        const QString filename = text(row, "filename");
-        const QString friendlyName = text(row, "friendlyName");
+        const qint64 id = jsonutil::integer(row, "id");
+        const QString filename = jsonutil::scalarText(row, "filename");
+        const QString friendlyName = jsonutil::scalarText(row, "friendlyName");
         if (!fileExists(filename) || filename.contains(QStringLiteral("_invalid"))) {
             removeRow(id);
             continue;
@@ -180,14 +168,14 @@ Json PlaybookManager::scanRegistry() {
             m_settings.exec(QStringLiteral("UPDATE Playbooks SET friendlyName = ? WHERE id = ?"),
                             {repaired, id});
         }
-        const qint64 sync = integer(row, "sync");
+        const qint64 sync = jsonutil::integer(row, "sync");
         if (m_ready && !m_session.isSignedIn() && sync == 1) {
             QFile::remove(m_files.path(filename));
             removeRow(id);
         } else {
             const bool valid =
                 document::Playbook::openRaw(filename, m_files.documentsDirectory()).has_value();
-            if (sync == 0 && integer(row, "shared") == 1) {
+            if (sync == 0 && jsonutil::integer(row, "shared") == 1) {
                 m_settings.exec(QStringLiteral("UPDATE Playbooks SET shared = 0 WHERE id = ?"),
                                 {id});
                 row["shared"] = 0;
@@ -199,8 +187,8 @@ Json PlaybookManager::scanRegistry() {
                                     {"friendlyName", row["friendlyName"]},
                                     {"sync", sync},
                                     {"networkId", row.value("networkId", Json())},
-                                    {"shared", integer(row, "shared") == 1},
-                                    {"readOnly", integer(row, "readOnly") == 1},
+                                    {"shared", jsonutil::integer(row, "shared") == 1},
+                                    {"readOnly", jsonutil::integer(row, "readOnly") == 1},
                                     {"owner", row.value("owner", Json())},
                                     {"status", status == row.end() ? Json() : *status}});
             } else {
@@ -211,10 +199,11 @@ Json PlaybookManager::scanRegistry() {
         }
         const auto status = row.find("status");
         // A NULL status is repaired like any other value outside 0 to 3.
-        if (status == row.end() || !status->is_number() || integer(row, "status") < 0 ||
-            integer(row, "status") > 3) {
+        if (status == row.end() || !status->is_number() || jsonutil::integer(row, "status") < 0 ||
+            jsonutil::integer(row, "status") > 3) {
             m_settings.exec(QStringLiteral("UPDATE Playbooks SET status = 0 WHERE id = ?"), {id});
-            if (!list.empty() && integer(list.back(), "id") == id) list.back()["status"] = 0;
+            if (!list.empty() && jsonutil::integer(list.back(), "id") == id)
+                list.back()["status"] = 0;
         }
     }
     const auto repair = m_settings.rows(QStringLiteral(
@@ -222,7 +211,7 @@ Json PlaybookManager::scanRegistry() {
         "activePlaybooks FROM Playbooks WHERE status = 1 OR status = 3) t1 LEFT JOIN (SELECT id "
         "FROM Playbooks WHERE sync != 1) t2;"));
     if (!repair.empty()) {
-        const qint64 active = integer(repair.front(), "activePlaybooks");
+        const qint64 active = jsonutil::integer(repair.front(), "activePlaybooks");
         const Json& lastId = repair.front()["lastId"];
         if (active > 1 && lastId.is_number()) {
             m_settings.exec(QStringLiteral("UPDATE Playbooks SET status = (status - 1) WHERE id "
@@ -242,7 +231,7 @@ Json PlaybookManager::scanRegistry() {
     for (Json& record : list) {
         const auto current =
             m_settings.rows(QStringLiteral("SELECT status FROM Playbooks WHERE id = ?"),
-                            {QVariant::fromValue(integer(record, "id"))});
+                            {QVariant::fromValue(jsonutil::integer(record, "id"))});
         if (!current.empty()) record["status"] = current.front()["status"];
     }
     m_playbookList = list;

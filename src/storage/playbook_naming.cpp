@@ -15,18 +15,6 @@ const QString kCantCreate = QStringLiteral("Can't create playbook");
 const QString kCantRename = QStringLiteral("Can't rename playbook");
 const QString kDelete = QStringLiteral("Delete playbook");
 
-qint64 integer(const Json& row, const char* key, qint64 fallback = 0) {
-    const auto it = row.find(key);
-    if (it == row.end() || !it->is_number()) return fallback;
-    return it->get<qint64>();
-}
-
-QString text(const Json& row, const char* key) {
-    const auto it = row.find(key);
-    if (it == row.end() || it->is_null()) return {};
-    return jsonutil::toQString(*it);
-}
-
 bool sameFile(const QString& a, const QString& b) {
     std::error_code error;
     return std::filesystem::equivalent(a.toStdString(), b.toStdString(), error);
@@ -67,7 +55,7 @@ bool PlaybookManager::renamePlaybookFromName(const QString& oldName, const QStri
         return false;
     }
     const Json& found = rows.back();
-    if (m_session.offline && integer(found, "sync") == 1) {
+    if (m_session.offline && jsonutil::integer(found, "sync") == 1) {
         m_alerts.showAlert(QStringLiteral("Rename playbook"),
                            QStringLiteral("You can't rename a playbook that's kept on Vantrel® "
                                           "Network without an internet connection."),
@@ -83,7 +71,7 @@ bool PlaybookManager::renamePlaybookFromName(const QString& oldName, const QStri
         notifyEditor(QStringLiteral("badChars"), {{"context", "the playbook name"}});
         return false;
     }
-    if (!renamePlaybook(oldName, typedName, integer(found, "id")).ok)
+    if (!renamePlaybook(oldName, typedName, jsonutil::integer(found, "id")).ok)
         m_alerts.showAlert(kCantRename,
                            QStringLiteral("You already have a playbook with that name!"), {kOk});
     return true;
@@ -98,8 +86,8 @@ PlaybookManager::RenameResult PlaybookManager::renamePlaybook(const QString& old
     // The file follows the name that is stored, so the two never disagree.
     const QString newFile = document::fileKey(friendlyName) + QStringLiteral(".json");
     const auto current = row(*id);
-    const QString oldFile =
-        current ? text(*current, "filename") : document::fileKey(oldName) + QStringLiteral(".json");
+    const QString oldFile = current ? jsonutil::scalarText(*current, "filename")
+                                    : document::fileKey(oldName) + QStringLiteral(".json");
     if (!m_settings
              .rows(QStringLiteral("SELECT id FROM Playbooks WHERE friendlyName = ? AND id != ?"),
                    {friendlyName, *id})
@@ -140,9 +128,10 @@ void PlaybookManager::deletePlaybook(qint64 id, bool silent) {
     const auto found = row(id);
     if (!found) return;
     const Json deleted = *found;
-    const qint64 sync = integer(deleted, "sync");
+    const qint64 sync = jsonutil::integer(deleted, "sync");
     if (!silent && sync == 1 && m_session.isSignedIn() &&
-        (integer(deleted, "readOnly") == 1 || text(deleted, "owner") != m_session.username)) {
+        (jsonutil::integer(deleted, "readOnly") == 1 ||
+         jsonutil::scalarText(deleted, "owner") != m_session.username)) {
         m_alerts.showAlert(
             kDelete, QStringLiteral("You can't delete a shared playbook not owned by you."), {kOk});
         return;
@@ -154,7 +143,7 @@ void PlaybookManager::deletePlaybook(qint64 id, bool silent) {
     if (deleteOffline(deleted)) return;
     m_alerts.showAlert(kDelete,
                        QStringLiteral("Are you sure you want to delete playbook '%1'?")
-                           .arg(text(deleted, "friendlyName")),
+                           .arg(jsonutil::scalarText(deleted, "friendlyName")),
                        {QStringLiteral("Yes"), QStringLiteral("No")}, [this, deleted](int pressed) {
                            if (deleteOffline(deleted)) return;
                            if (pressed == 1) {
@@ -166,7 +155,7 @@ void PlaybookManager::deletePlaybook(qint64 id, bool silent) {
 }
 
 bool PlaybookManager::deleteOffline(const Json& row) {
-    if (!m_session.offline || integer(row, "sync") != 1) return false;
+    if (!m_session.offline || jsonutil::integer(row, "sync") != 1) return false;
     m_alerts.showAlert(kDelete,
                        QStringLiteral("You can't delete a playbook that's kept on Vantrel® Network "
                                       "without an internet connection."),
@@ -175,8 +164,8 @@ bool PlaybookManager::deleteOffline(const Json& row) {
 }
 
 void PlaybookManager::deleteConfirmed(const Json& deleted, bool silent) {
-    const qint64 id = integer(deleted, "id");
-    QFile file(m_files.path(text(deleted, "filename")));
+    const qint64 id = jsonutil::integer(deleted, "id");
+    QFile file(m_files.path(jsonutil::scalarText(deleted, "filename")));
     if (!file.remove()) {
         if (!silent)
             m_alerts.showAlert(QStringLiteral("Can't remove playbook"),
@@ -187,18 +176,18 @@ void PlaybookManager::deleteConfirmed(const Json& deleted, bool silent) {
     removeRow(id);
     const bool wasActive = m_activeId && *m_activeId == id;
     const auto count = m_settings.rows(QStringLiteral("SELECT count(*) AS n FROM Playbooks"));
-    if (count.empty() || integer(count.front(), "n") == 0) {
+    if (count.empty() || jsonutil::integer(count.front(), "n") == 0) {
         createPlaybook();
         m_settings.exec(QStringLiteral("UPDATE Playbooks SET status = 1;"));
     } else {
         const auto newest = m_settings.rows(
             QStringLiteral("SELECT max(id) AS id, filename, friendlyName FROM Playbooks;"));
         const Json& last = newest.front();
-        if (!fileExists(text(last, "filename"))) {
+        if (!fileExists(jsonutil::scalarText(last, "filename"))) {
             // The new playbook is registered and activated; the stale row leaves at the scan.
-            createPlaybook(text(last, "friendlyName"));
+            createPlaybook(jsonutil::scalarText(last, "friendlyName"));
         } else if (wasActive) {
-            activatePlaybook(integer(last, "id"));
+            activatePlaybook(jsonutil::integer(last, "id"));
         }
     }
     if (!silent) emit playbookListChanged();

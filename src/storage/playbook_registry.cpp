@@ -12,18 +12,6 @@ namespace {
 const QString kSessionFile = QStringLiteral("settings/session.json");
 const QString kDefaultName = QStringLiteral("myPlayBook");
 
-qint64 integer(const Json& row, const char* key, qint64 fallback = 0) {
-    const auto it = row.find(key);
-    if (it == row.end() || !it->is_number()) return fallback;
-    return it->get<qint64>();
-}
-
-QString text(const Json& row, const char* key) {
-    const auto it = row.find(key);
-    if (it == row.end() || it->is_null()) return {};
-    return jsonutil::toQString(*it);
-}
-
 }  // namespace
 
 std::optional<Playbook> PlaybookManager::openPlaybook(const QString& filename) const {
@@ -71,7 +59,7 @@ void PlaybookManager::loadActivePlaybook() {
         m_activeName.clear();
         m_activeFile.clear();
         const auto count = m_settings.rows(QStringLiteral("SELECT count(*) AS n FROM Playbooks"));
-        if (count.empty() || integer(count.front(), "n") == 0) {
+        if (count.empty() || jsonutil::integer(count.front(), "n") == 0) {
             debug::consolePrint(QStringLiteral("(W) There's no active playbook..."));
             createPlaybook();
             return;
@@ -81,11 +69,12 @@ void PlaybookManager::loadActivePlaybook() {
         for (const Json& row : active) {
             debug::consolePrint(QStringLiteral("(I) activating playbook #%1; nice name: %2; file "
                                                "name: %3")
-                                    .arg(integer(row, "id"))
-                                    .arg(text(row, "friendlyName"), text(row, "filename")));
-            m_activeId = integer(row, "id");
-            m_activeName = text(row, "friendlyName");
-            m_activeFile = text(row, "filename");
+                                    .arg(jsonutil::integer(row, "id"))
+                                    .arg(jsonutil::scalarText(row, "friendlyName"),
+                                         jsonutil::scalarText(row, "filename")));
+            m_activeId = jsonutil::integer(row, "id");
+            m_activeName = jsonutil::scalarText(row, "friendlyName");
+            m_activeFile = jsonutil::scalarText(row, "filename");
         }
         if (m_activeId) break;
         m_settings.exec(QStringLiteral(
@@ -107,7 +96,8 @@ void PlaybookManager::loadActivePlaybook() {
         if (i > 0 && name == rememberedName) {
             const qint64 id = document::recordId(category);
             for (Json& play : m_active->data()["plays"])
-                if (integer(play, "categoryId", -1) == id) play["categoryId"] = rememberedId;
+                if (jsonutil::integer(play, "categoryId", -1) == id)
+                    play["categoryId"] = rememberedId;
             categories.remove(i);
             merged = true;
             continue;
@@ -169,8 +159,8 @@ qint64 PlaybookManager::registerPlaybook(const Playbook& playbook, bool synchron
                         {playbook.filename()});
     if (!rows.empty()) {
         const Json& existing = rows.back();
-        const qint64 id = integer(existing, "id");
-        const qint64 status = integer(existing, "status");
+        const qint64 id = jsonutil::integer(existing, "id");
+        const qint64 status = jsonutil::integer(existing, "status");
         m_settings.exec(QStringLiteral("UPDATE Playbooks SET sync = ?, updatedAt = ?, owner = ?, "
                                        "networkId = ?, shared = ?, readOnly = ?, status = ? WHERE "
                                        "id = ?"),
@@ -191,7 +181,7 @@ qint64 PlaybookManager::registerPlaybook(const Playbook& playbook, bool synchron
                          shared, readOnly});
     }
     const auto last = m_settings.rows(QStringLiteral("SELECT max(id) AS id FROM Playbooks;"));
-    const qint64 id = last.empty() ? 0 : integer(last.front(), "id");
+    const qint64 id = last.empty() ? 0 : jsonutil::integer(last.front(), "id");
     m_playbookList.push_back(Json{{"id", id},
                                   {"filename", playbook.filename()},
                                   {"friendlyName", playbook.name()},
@@ -234,8 +224,8 @@ void PlaybookManager::checkEditable(std::optional<qint64> id) {
     if (!id) return;
     const auto found = row(*id);
     if (!found) return;
-    const qint64 sync = integer(*found, "sync");
-    const bool editable = sync == 0 || (sync == 1 && integer(*found, "readOnly") == 0);
+    const qint64 sync = jsonutil::integer(*found, "sync");
+    const bool editable = sync == 0 || (sync == 1 && jsonutil::integer(*found, "readOnly") == 0);
     notifyEditor(QStringLiteral("setPlaybookEdit"), {{"isEditable", editable}});
 }
 
