@@ -15,7 +15,7 @@ QString notOpen(const QSqlDatabase& db) {
     const QString reason = db.lastError().text();
     return reason.isEmpty() ? QStringLiteral("the database is not open") : reason;
 }
-}
+}  // namespace
 
 DbMigration::DbMigration(QSqlDatabase db) : m_db(std::move(db)) {}
 

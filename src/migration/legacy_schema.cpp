@@ -1,6 +1,7 @@
 #include "migration/legacy_schema.h"
 
 #include <algorithm>
+#include <numeric>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -277,6 +278,24 @@ bool fillSample(LegacyDatabase& db, const SampleSize& size) {
             {{QStringLiteral("id"), c},
              {QStringLiteral("name"), QStringLiteral("Category %1").arg(c)}});
     }
+    std::mt19937 random(size.shuffleSeed);
+    // With a seed, the ids of a table are a permutation of 1..n, so that siblings are not
+    // neighbours in the table.
+    auto permutation = [&](qint64 count) {
+        std::vector<qint64> ids(static_cast<size_t>(std::max<qint64>(count, 0)));
+        std::iota(ids.begin(), ids.end(), 1);
+        if (size.shuffleSeed != 0) std::shuffle(ids.begin(), ids.end(), random);
+        return [ids = std::move(ids)](qint64 logical) {
+            return ids[static_cast<size_t>(logical - 1)];
+        };
+    };
+    const qint64 players = static_cast<qint64>(size.plays) * size.playersPerPlay;
+    const qint64 routes = players * size.routesPerPlayer;
+    const auto playIds = permutation(size.plays);
+    const auto noteIds = permutation(size.plays);
+    const auto playerIds = permutation(players);
+    const auto routeIds = permutation(routes);
+    const auto pointIds = permutation(routes * size.pointsPerRoute);
     qint64 playerId = 0;
     qint64 routeId = 0;
     qint64 pointId = 0;
@@ -284,7 +303,7 @@ bool fillSample(LegacyDatabase& db, const SampleSize& size) {
                                          "T",  "LB", "CB", "S",  "DE"};
     for (qint64 play = 1; play <= size.plays; ++play) {
         add(2, "plays",
-            {{QStringLiteral("id"), play},
+            {{QStringLiteral("id"), playIds(play)},
              {QStringLiteral("name"), QStringLiteral("Play %1").arg(play)},
              {QStringLiteral("categoryId"), play % 6 == 0 ? QVariant() : QVariant(play % 6)},
              {QStringLiteral("backgroundId"), 1 + play % 9},
@@ -293,10 +312,10 @@ bool fillSample(LegacyDatabase& db, const SampleSize& size) {
              {QStringLiteral("createdAt"), QStringLiteral("2015-03-01 12:00:00.000")},
              {QStringLiteral("updatedAt"), QStringLiteral("2015-03-02 08:30:00.500")}});
         add(3, "notes",
-            {{QStringLiteral("id"), play},
+            {{QStringLiteral("id"), noteIds(play)},
              {QStringLiteral("text"), QStringLiteral("Note of play %1").arg(play)},
              {QStringLiteral("title"), QStringLiteral("Play %1").arg(play)},
-             {QStringLiteral("playId"), play},
+             {QStringLiteral("playId"), playIds(play)},
              {QStringLiteral("createdAt"), QStringLiteral("2015-03-01 12:00:00.000")},
              {QStringLiteral("updatedAt"), QStringLiteral("2015-03-01 12:00:00.000")}});
         const qint64 firstPlayer = playerId + 1;
@@ -304,41 +323,42 @@ bool fillSample(LegacyDatabase& db, const SampleSize& size) {
             ++playerId;
             const bool offense = p < (size.playersPerPlay + 1) / 2;
             add(4, "players",
-                {{QStringLiteral("id"), playerId},
+                {{QStringLiteral("id"), playerIds(playerId)},
                  {QStringLiteral("type"), text(kTypes[p % 11])},
                  {QStringLiteral("team"), offense ? text("offense") : text("defense")},
                  {QStringLiteral("x"), static_cast<double>(p + 1) / (size.playersPerPlay + 1)},
                  {QStringLiteral("y"), offense ? 0.55 : 0.45},
-                 {QStringLiteral("playId"), play},
+                 {QStringLiteral("playId"), playIds(play)},
                  {QStringLiteral("name"),
                   p % 3 == 0 ? text("noPlayer") : QVariant(QStringLiteral("P%1").arg(p))},
                  {QStringLiteral("color"), offense ? text("255,255,255") : text("255,160,0")}});
             for (int r = 1; r <= size.routesPerPlayer; ++r) {
                 ++routeId;
                 add(5, "routes",
-                    {{QStringLiteral("id"), routeId},
-                     {QStringLiteral("playerId"), playerId},
+                    {{QStringLiteral("id"), routeIds(routeId)},
+                     {QStringLiteral("playerId"), playerIds(playerId)},
                      {QStringLiteral("order"), r},
                      {QStringLiteral("type"), r == 1 ? text("normal") : text("t")},
                      {QStringLiteral("color"), r == 1 ? QVariant() : text("0,206,76")}});
                 for (int o = 1; o <= size.pointsPerRoute; ++o) {
                     ++pointId;
                     add(6, "routePoints",
-                        {{QStringLiteral("id"), pointId},
+                        {{QStringLiteral("id"), pointIds(pointId)},
                          {QStringLiteral("order"), o},
                          {QStringLiteral("x"),
                           0.01 * static_cast<double>(o) + 0.001 * static_cast<double>(p)},
                          {QStringLiteral("y"), 0.5 - 0.02 * static_cast<double>(o)},
-                         {QStringLiteral("routeId"), routeId},
+                         {QStringLiteral("routeId"), routeIds(routeId)},
                          {QStringLiteral("pointCount"), o % 4 == 0 ? QVariant(3) : QVariant()}});
                 }
             }
         }
         for (int s = 1; s <= size.passesPerPlay && size.playersPerPlay > 0; ++s) {
             add(7, "playPasses",
-                {{QStringLiteral("PlayID"), play},
+                {{QStringLiteral("PlayID"), playIds(play)},
                  {QStringLiteral("PassOrd"), s},
-                 {QStringLiteral("PlayerID"), firstPlayer + (s - 1) % size.playersPerPlay},
+                 {QStringLiteral("PlayerID"),
+                  playerIds(firstPlayer + (s - 1) % size.playersPerPlay)},
                  {QStringLiteral("TargetX"), 0.5},
                  {QStringLiteral("TargetY"), 0.25 + 0.05 * s},
                  {QStringLiteral("isRun"), s == 2 ? 1 : 0},
@@ -346,7 +366,6 @@ bool fillSample(LegacyDatabase& db, const SampleSize& size) {
                  {QStringLiteral("ballOrigin"), s == 1 ? 1 : 3}});
         }
     }
-    std::mt19937 random(size.shuffleSeed);
     for (auto& rows : tablesRows) {
         std::shuffle(rows.begin(), rows.end(), random);
         for (const PendingRow& row : rows) {
