@@ -1,7 +1,6 @@
 #include "migration/db_migration.h"
 
 #include <array>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -20,8 +19,15 @@ QString notOpen(const QSqlDatabase& db) {
 DbMigration::DbMigration(QSqlDatabase db) : m_db(std::move(db)) {}
 
 QString DbMigration::quoteIdentifier(const QString& name) {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    bool quote = !plain.match(name).hasMatch();
+    auto isPlain = [](const QString& text) {
+        if (text.isEmpty() || text.front().isDigit()) return false;
+        for (const QChar c : text) {
+            const bool ascii = c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_'));
+            if (!ascii) return false;
+        }
+        return true;
+    };
+    bool quote = !isPlain(name);
     const QString upper = name.toUpper();
     for (const char* word : kReserved) quote = quote || upper == QLatin1String(word);
     if (!quote) return name;

@@ -138,7 +138,7 @@ public:
     // lists. Each table is read once; children are grouped by their parent's id, which gives
     // the same lists as one query per parent row.
     std::vector<Json> read(const Node& node) {
-        std::vector<Json> rows = readTable(node.table);
+        std::vector<Json> rows = readTable(node.table, node.children.size());
         for (const Node& child : node.children) {
             const QString column = selectingColumn(node.table, child.table);
             auto groups = groupBy(read(child), child.table, column);
@@ -192,7 +192,7 @@ private:
         return groups;
     }
 
-    std::vector<Json> readTable(const QString& table) {
+    std::vector<Json> readTable(const QString& table, size_t childLists) {
         std::vector<Json> rows;
         if (!m_tables.contains(table)) return rows;  // a missing table is an empty list
         const QStringList names = m_inspector.getColumnNames(table);
@@ -222,10 +222,14 @@ private:
         const int count = static_cast<int>(keys.size());
         while (query.next()) {
             Json row = Json::object();
+            // Column names are unique within a table, so fields are appended without the
+            // key lookup of operator[]; the room for the child lists is reserved too.
+            auto& fields = row.get_ref<Json::object_t&>();
+            fields.reserve(keys.size() + childLists);
             for (int i = 0; i < count; ++i) {
                 const QVariant value = query.value(i);
                 if (value.isNull()) continue;  // a NULL column gives no field
-                row[keys[static_cast<size_t>(i)]] = toJson(value);
+                fields.emplace_back(keys[static_cast<size_t>(i)], toJson(value));
             }
             applyRowRules(table, row);
             rows.push_back(std::move(row));

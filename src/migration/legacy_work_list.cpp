@@ -11,6 +11,14 @@ qsizetype extensionDot(const QString& entry) {
     const qsizetype dot = entry.lastIndexOf(QLatin1Char('.'));
     return dot > slash ? dot : -1;
 }
+
+// Tablets often keep documents on case-insensitive file systems, where "week_1.json" is the
+// file "Week_1.json": names are compared without letter case.
+QSet<QString> folded(const QSet<QString>& names) {
+    QSet<QString> result;
+    for (const QString& name : names) result.insert(name.toCaseFolded());
+    return result;
+}
 }  // namespace
 
 QString sessionDatabase() {
@@ -47,8 +55,9 @@ QString fallbackDocumentName(const QString& entry) {
 }
 
 Target chooseTarget(const QString& documentName, const QSet<QString>& taken) {
+    const QSet<QString> takenFolded = folded(taken);
     Target target{documentName, document::fileKey(documentName) + QStringLiteral(".json")};
-    for (int n = 1; taken.contains(target.fileName); ++n) {
+    for (int n = 1; takenFolded.contains(target.fileName.toCaseFolded()); ++n) {
         target.name = documentName + QLatin1Char(' ') + QString::number(n);
         target.fileName = document::fileKey(target.name) + QStringLiteral(".json");
     }
@@ -59,8 +68,9 @@ QString invalidFileName(const QString& fileName, const QSet<QString>& taken) {
     const qsizetype dot = extensionDot(fileName);
     const QString stem = dot < 0 ? fileName : fileName.left(dot);
     const QString extension = dot < 0 ? QString() : fileName.mid(dot);
+    const QSet<QString> takenFolded = folded(taken);
     QString name = fileName;
-    for (int n = 1; taken.contains(name); ++n) {
+    for (int n = 1; takenFolded.contains(name.toCaseFolded()); ++n) {
         name = stem + QLatin1Char(' ') + QString::number(n) + extension;
     }
     return name;

@@ -32,8 +32,9 @@ struct Target {
     QString fileName;  // its file in the documents root
 };
 
-// The file key of the name followed by ".json"; while that file name is taken, the name
-// followed by a blank and 1, 2, … (the way a new playbook avoids a clash).
+// The file key of the name followed by ".json"; while that file name is taken (compared
+// without letter case), the name followed by a blank and 1, 2, … (the way a new playbook
+// avoids a clash).
 Target chooseTarget(const QString& documentName, const QSet<QString>& taken);
 
 // The file name under which a set-aside file goes into the "invalid" directory: its own, or

@@ -46,6 +46,7 @@ TEST(LegacyWorkListTest, TargetIsTheFileKeyAndATakenNameGetsANumber) {
         {"Week 1", {s("Week_1.json")}, "Week 1 1", "Week_1_1.json"},
         {"Week 1", {s("Week_1.json"), s("Week_1_1.json")}, "Week 1 2", "Week_1_2.json"},
         {"x.vpb", {}, "x.vpb", "x_vpb.json"},
+        {"Week 1", {s("week_1.JSON")}, "Week 1 1", "Week_1_1.json"},
     };
     for (const Case& c : cases) {
         const Target target = chooseTarget(s(c.name), c.taken);
