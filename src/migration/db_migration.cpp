@@ -5,7 +5,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
-#include <utility>
 
 namespace {
 const std::array<const char*, 1> kReserved{"ORDER"};
@@ -16,7 +15,7 @@ QString notOpen(const QSqlDatabase& db) {
 }
 }  // namespace
 
-DbMigration::DbMigration(QSqlDatabase db) : m_db(std::move(db)) {}
+DbMigration::DbMigration(const QSqlDatabase& db) : m_db(db) {}
 
 QString DbMigration::quoteIdentifier(const QString& name) {
     auto isPlain = [](const QString& text) {

@@ -18,7 +18,7 @@ struct ColumnInfo {
 
 class DbMigration {
 public:
-    explicit DbMigration(QSqlDatabase db);
+    explicit DbMigration(const QSqlDatabase& db);
 
     // The name between double quotes when it is a reserved word ("order", any letter case) or
     // not a plain identifier, with inner quotes doubled; otherwise unchanged.

@@ -126,8 +126,8 @@ void applyRowRules(const QString& table, Json& row) {
 
 class TreeReader {
 public:
-    TreeReader(QSqlDatabase db, QStringList& problems)
-        : m_db(std::move(db)), m_inspector(m_db), m_problems(problems) {
+    TreeReader(const QSqlDatabase& db, QStringList& problems)
+        : m_db(db), m_inspector(m_db), m_problems(problems) {
         m_tables = m_inspector.getTableNames();
         if (!m_inspector.lastError().isEmpty()) {
             m_problems << QStringLiteral("tables cannot be listed: ") + m_inspector.lastError();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -54,6 +55,7 @@ TEST_F(LegacyConverterTest, OlderOrUnreadableDatabasesAreInvalid) {
     }
     fixtures::writeFile(path("text.vpb"), QByteArray(4096, 'x'));
     fixtures::writeFile(path("empty.vpb"), QByteArray());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(s("folder.vpb")));
     const std::vector<std::pair<const char*, const char*>> cases = {
         {"v1.vpb", "schema version 1 is not converted"},
         {"says1.vpb", "schema version 1 is not converted"},
@@ -62,6 +64,7 @@ TEST_F(LegacyConverterTest, OlderOrUnreadableDatabasesAreInvalid) {
         {"text.vpb", "no readable metadata: file is not a database"},
         {"empty.vpb", "no readable metadata: no such table: metadata"},
         {"absent.vpb", "cannot be opened"},
+        {"folder.vpb", "cannot be opened"},
     };
     for (const auto& [name, reason] : cases) {
         const auto result = convertDatabase(path(name), s("x"));
