@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
+#include <utility>
 
 namespace {
 const std::array<const char*, 1> kReserved{"ORDER"};
