@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <QFileInfo>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -290,7 +291,13 @@ Conversion invalid(const QString& reason) {
 }  // namespace
 
 Conversion convertDatabase(const QString& path, const QString& fallbackName) {
-    SqliteConnection connection(path, SqliteConnection::Mode::ReadOnly);
+    if (!QFileInfo(path).isFile()) return invalid(QStringLiteral("cannot be opened: no such file"));
+    // A journal left by an interrupted write of the old app must be rolled back before the
+    // file reads consistently, and only a writable connection lets SQLite do that.
+    const bool recover = QFileInfo::exists(path + QStringLiteral("-journal")) ||
+                         QFileInfo::exists(path + QStringLiteral("-wal"));
+    SqliteConnection connection(
+        path, recover ? SqliteConnection::Mode::ReadWrite : SqliteConnection::Mode::ReadOnly);
     if (!connection.isOpen()) {
         return invalid(QStringLiteral("cannot be opened: ") + connection.errorText());
     }

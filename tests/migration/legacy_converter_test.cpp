@@ -212,3 +212,27 @@ TEST_F(LegacyConverterTest, DamagedDatabasesAreSetAsideOrReadAsFarAsTheyGo) {
     EXPECT_EQ(damaged.document["name"], "Big");
     EXPECT_GT(damaged.document["plays"].size(), 0u);
 }
+
+TEST_F(LegacyConverterTest, InterruptedWriteOfTheOldAppIsRolledBackBeforeReading) {
+    auto db = LegacyDatabase::create(path("live.vpb"), 2, s("Saved"));
+    ASSERT_TRUE(db);
+    // A tiny page cache makes SQLite write pages of the open transaction into the file.
+    ASSERT_TRUE(db->exec(s("PRAGMA cache_size=1")));
+    ASSERT_TRUE(db->transaction());
+    ASSERT_TRUE(db->exec(s("UPDATE metadata SET name = 'half-written'")));
+    for (int i = 0; i < 2000; ++i) {
+        ASSERT_TRUE(db->insert(s("plays"), {{s("name"), QString(200, QLatin1Char('p'))}}));
+    }
+    // Copying the file and its journal now gives what a crash leaves behind.
+    ASSERT_TRUE(QFile::exists(path("live.vpb-journal")));
+    ASSERT_TRUE(QFile::copy(path("live.vpb"), path("crash.vpb")));
+    ASSERT_TRUE(QFile::copy(path("live.vpb-journal"), path("crash.vpb-journal")));
+    db.reset();
+
+    const auto result = convertDatabase(path("crash.vpb"), s("x"));
+    ASSERT_EQ(result.outcome, ConversionOutcome::Converted)
+        << result.problems.join(s("; ")).toStdString();
+    EXPECT_EQ(result.document["name"], "Saved");
+    EXPECT_EQ(result.document["plays"], Json::array());
+    EXPECT_FALSE(QFile::exists(path("crash.vpb-journal")));
+}
