@@ -1,6 +1,6 @@
 // Reads one legacy version-2 playbook database into a playbook document (a Json tree).
-// Pure reading: the database is opened read-only, nothing on disk changes, the caller owns
-// the returned document.
+// The database is opened read-only, unless a journal of an interrupted write lies beside it,
+// which SQLite then rolls back; nothing else on disk changes. The caller owns the document.
 #pragma once
 
 #include <QString>
