@@ -51,6 +51,8 @@ public:
                  LegacyRegistry* registry = nullptr);
 
     bool atEnd() const { return m_next >= m_workList.size(); }
+    const QStringList& workList() const { return m_workList; }
+    qsizetype entriesDone() const { return m_next; }
     // Handles the next entry of the work list and returns its report. Must not be called
     // atEnd().
     const EntryReport& step();

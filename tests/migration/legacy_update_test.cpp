@@ -78,6 +78,8 @@ TEST_F(LegacyUpdateTest, ConvertsSetsAsideAndRunsOneEntryPerStep) {
     while (!update.atEnd()) {
         update.step();
         EXPECT_EQ(update.reports().size(), static_cast<size_t>(++steps));
+        EXPECT_EQ(update.entriesDone(), steps);
+        EXPECT_EQ(update.reports().back().entry, update.workList().at(steps - 1));
     }
     EXPECT_EQ(steps, 4);
 
