@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "migration/legacy_work_list.h"
 #include "shell/debug.h"
 #include "shell/helpers.h"
 
@@ -45,12 +46,8 @@ bool FileManager::hasSqlitePlaybooks() const {
 }
 
 QStringList FileManager::getSqlitePlaybooksList() const {
-    QStringList names;
-    const QStringList entries =
-        QDir(m_root).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QString& name : entries)
-        if (name.endsWith(QStringLiteral(".vpb"))) names << name;
-    return names;
+    return migration::legacyPlaybooks(
+        QDir(m_root).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
 void FileManager::saveValue(const QString& key, const Json& value, bool root) {
