@@ -33,9 +33,11 @@ void Spinner::start() {
     Stage* owner = stage();
     if (owner == nullptr) return;
     m_timeline = &owner->timeline();
-    m_listener = m_timeline->addFrameListener([this](const runtime::FrameEvent& frame) {
-        m_elapsed += frame.delta;
-        const double steps = std::floor(m_elapsed / kStepMs);
+    const double startedAt = m_timeline->now() - m_elapsed;
+    m_listener = m_timeline->addFrameListener([this, startedAt](const runtime::FrameEvent& frame) {
+        m_elapsed = frame.time - startedAt;
+        // A small allowance so that frame times just under a step boundary still count.
+        const double steps = std::floor((m_elapsed + 1e-6) / kStepMs);
         setRotation(std::fmod(steps * 360.0 / kSpokes, 360.0));
     });
 }
