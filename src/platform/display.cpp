@@ -56,6 +56,11 @@ DisplayObject::DisplayObject(Group* parent, QGraphicsItem* item) : m_item(item) 
 }
 
 DisplayObject::~DisplayObject() {
+    // The subclass is gone already: the item must not ask it for its geometry any more.
+    auto* item = itemOf(this);
+    item->bounds = nullptr;
+    item->painter = nullptr;
+    item->clip = nullptr;
     if (m_parent != nullptr) m_parent->detach(this);
     // Children of a group are deleted before this point, so the item has no child items left.
     delete m_item;

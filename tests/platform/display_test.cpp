@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFontInfo>
 #include <QPointer>
 
 #include "platform/stage.h"
@@ -128,4 +130,10 @@ TEST_F(DisplayTest, FillAndTextAreDrawnOnTheStage) {
         for (int y = bounds.top(); y < bounds.bottom() && !inked; ++y)
             inked = shot.pixelColor(x, y).lightness() > 200;
     EXPECT_TRUE(inked);
+}
+
+TEST_F(DisplayTest, TheSystemFontIsTheBundledFamily) {
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/fonts/DejaVuSans.ttf")));
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/fonts/DejaVuSans-Bold.ttf")));
+    EXPECT_EQ(QFontInfo(Pictures::systemFont(15, true)).family(), QStringLiteral("DejaVu Sans"));
 }
