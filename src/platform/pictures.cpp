@@ -21,7 +21,7 @@ const QString kFontFamily = QStringLiteral("DejaVu Sans");
 }
 
 QString Pictures::resolve(const QString& path) const {
-    const QString base = path.startsWith(QLatin1String(":/")) ? path : QStringLiteral(":/") + path;
+    const QString base = path.startsWith(QLatin1String(":/")) ? path : m_root + path;
     if (m_scale >= kDoubleResolutionScale) {
         const QFileInfo info(base);
         const QString suffix = info.suffix();

@@ -20,6 +20,8 @@ public:
     // Loads a picture by its resource path ("images/ui/windows/message.png"); null if missing.
     QPixmap load(const QString& path);
     void setContentScale(double scale);
+    // Where picture paths are looked up: the app's resources (":/") unless changed.
+    void setRoot(const QString& root) { m_root = root; }
     double contentScale() const { return m_scale; }
     // Bytes of every picture loaded so far (the texture memory of the developer monitor).
     qint64 textureBytes() const;
@@ -37,6 +39,7 @@ public:
 
 private:
     double m_scale = 1.0;
+    QString m_root = QStringLiteral(":/");
     std::map<QString, QPixmap> m_cache;
     QSet<QString> m_reportedMissing;
 };

@@ -33,6 +33,8 @@ TextInput::TextInput(Group* parent, QWidget* editor, double width, double height
 TextInput::~TextInput() {
     m_editor->removeEventFilter(this);
     QObject::disconnect(m_editor, nullptr, this, nullptr);
+    // The field or box part is gone: no more events from here.
+    m_listener = nullptr;
     if (Stage* owner = stage(); owner != nullptr && owner->keyboardFocus() == this)
         owner->setKeyboardFocus(nullptr);
 }
