@@ -42,6 +42,9 @@ AppContext::AppContext(AppConfig configuration, Mode mode)
                          [this] { return std::make_unique<SplashScene>(sceneContext); });
     scenes.registerScene(QStringLiteral("editor"),
                          [this] { return std::make_unique<EditorScene>(sceneContext); });
+    // Storage seam: sceneContext.restoreAccount (the owner-table read of configureNetwork),
+    // sceneContext.isPlaybookManagerReady / initPlaybookManager and isBusy are set here once
+    // the settings database and the playbook manager are built.
     stage.setWidgetTheme(widget_theme_vantrel::theme());
     QObject::connect(&appEvents, &platform::AppEvents::quitRequested, [this] { endApp(); });
 }
@@ -56,8 +59,9 @@ void AppContext::start() {
     if (device->isDevice()) std::setvbuf(stdout, nullptr, _IONBF, 0);
     // 4.
     device->hideStatusBar();
-    // 5-6. The documents clean-up and the check for earlier-version playbook databases
-    // (which sends the app to the update scene) come in here with the file manager.
+    // 5. Storage seam: file_manager's cleanupDocumentsDirectory() is called here.
+    // 6. Storage seam: when file_manager's hasSqlitePlaybooks() is true the first scene is
+    //    "update" (which converts and then goes to the splash) instead of "splash".
     scenes.gotoScene(QStringLiteral("splash"));
     // 7.
     m_backKeyListener = appEvents.addKeyListener([this](const platform::KeyEvent& event) {
