@@ -1,6 +1,7 @@
 #include "platform/display.h"
 
 #include <algorithm>
+#include <QGraphicsScene>
 #include <QPainterPath>
 #include <QTransform>
 
