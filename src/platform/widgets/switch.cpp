@@ -47,6 +47,7 @@ bool Switch::touched(TouchEvent& event) {
     switch (event.phase) {
         case TouchPhase::began:
             m_pressed = true;
+            showPressed(true);
             if (owner != nullptr) owner->touches().setFocus(this, event.id);
             if (m_onPress) m_onPress(*this);
             break;
@@ -58,6 +59,7 @@ bool Switch::touched(TouchEvent& event) {
             const bool released = m_pressed && event.phase == TouchPhase::ended &&
                                   contentBounds().contains(event.x, event.y);
             m_pressed = false;
+            showPressed(false);
             if (released) {
                 setState(!m_on);
                 if (m_onRelease) m_onRelease(*this);
@@ -80,6 +82,10 @@ OnOffSwitch::OnOffSwitch(const SwitchOptions& options) : Switch(options) {
     m_handle =
         new Picture(this, frameOf(owner, QStringLiteral("switch_onOffHandleDefault")), 32, 32);
     showState();
+}
+
+void OnOffSwitch::showPressed(bool pressed) {
+    if (m_handle != nullptr) m_handle->setPixmap(pressed ? m_handleOver : m_handleDefault);
 }
 
 void OnOffSwitch::showState() {

@@ -35,6 +35,8 @@ public:
 protected:
     bool touched(TouchEvent& event);
     virtual void showState();
+    // The look while the finger is down on the switch.
+    virtual void showPressed(bool pressed) { Q_UNUSED(pressed); }
     Picture* m_off = nullptr;
     Picture* m_onPicture = nullptr;
 
@@ -54,8 +56,11 @@ public:
 
 protected:
     void showState() override;
+    void showPressed(bool pressed) override;
 
 private:
+    QPixmap m_handleDefault;
+    QPixmap m_handleOver;
     Group* m_window = nullptr;
     Picture* m_background = nullptr;
     Picture* m_handle = nullptr;
