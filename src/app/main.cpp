@@ -74,6 +74,8 @@ int main(int argc, char** argv) {
     }
 
     AppContext app(std::move(config), AppContext::Mode::interactive);
+    // Native dialogs use the app's font too.
+    QApplication::setFont(platform::Pictures::systemFont(13));
     platform::StageView view(app.stage, app.appEvents);
     if (auto* alerts = dynamic_cast<platform::QtAlerts*>(app.alerts.get()))
         alerts->setWindow(&view);
