@@ -1,0 +1,66 @@
+// The composition root: builds every module of the app once and wires them together.
+// Owns the configuration, the timeline, the stage, the scene manager and the services;
+// members are declared so that users go before what they use.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/app_events.h"
+#include "platform/native.h"
+#include "platform/scene_manager.h"
+#include "platform/stage.h"
+#include "runtime/timeline.h"
+#include "scenes/scene_context.h"
+#include "shell/alerts.h"
+#include "shell/app_config.h"
+#include "shell/event_bus.h"
+
+class AppContext {
+public:
+    // Interactive: native alerts, mail and browser. Scripted: the recording ones, for
+    // scripted runs and tests.
+    enum class Mode { interactive, scripted };
+
+    AppContext(AppConfig config, Mode mode);
+    ~AppContext();
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    // The start-up steps, in order, ending on the first scene.
+    void start();
+
+    // The app is ending (the exit event has been sent); the caller leaves its loop.
+    bool hasEnded() const { return m_ended; }
+    // Sends the exit event once and marks the app as ended.
+    void endApp();
+
+    // What a scripted run dumps: the current scene and overlay and the alerts shown.
+    Json dumpState() const;
+
+    Mode mode() const { return m_mode; }
+    ScriptedAlerts* scriptedAlerts() const;
+    platform::ScriptedMail* scriptedMail() const;
+
+    AppConfig config;
+    runtime::Timeline timeline;
+    EventBus eventBus;
+    platform::AppEvents appEvents;
+    std::unique_ptr<AlertService> alerts;
+    std::unique_ptr<platform::MailComposer> mail;
+    std::unique_ptr<platform::Browser> browser;
+    std::unique_ptr<platform::PhotoLibrary> photos;
+    std::unique_ptr<platform::DeviceInfo> device;
+    Json networkSession;
+    platform::Stage stage;
+    platform::SceneManager scenes;
+    SceneContext sceneContext;
+
+    // The playbook manager's busy flag (wired when the playbook manager exists).
+    std::function<bool()> isBusy;
+
+private:
+    Mode m_mode;
+    bool m_ended = false;
+    quint64 m_backKeyListener = 0;
+};

@@ -1,0 +1,173 @@
+#include "app/script_driver.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+
+#include "platform/text_input.h"
+
+namespace {
+
+ScriptDriver::Result failure(const QString& message) {
+    return {false, message};
+}
+
+QString describe(const Json& record) {
+    return QString::fromStdString(record.dump());
+}
+
+}  // namespace
+
+ScriptDriver::Result ScriptDriver::runFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(QStringLiteral("Cannot read the script ") + path);
+    const Json steps = Json::parse(file.readAll().toStdString(), nullptr, false);
+    if (steps.is_discarded())
+        return failure(QStringLiteral("The script is not valid JSON: ") + path);
+    return run(steps);
+}
+
+ScriptDriver::Result ScriptDriver::run(const Json& steps) {
+    if (!steps.is_array()) return failure(QStringLiteral("A script is a list of steps"));
+    int number = 0;
+    for (const Json& record : steps) {
+        ++number;
+        Result result;
+        try {
+            result = step(record);
+        } catch (const std::exception& error) {
+            result = failure(QString::fromUtf8(error.what()));
+        }
+        if (!result.ok)
+            return failure(
+                QStringLiteral("Step %1 %2: %3").arg(number).arg(describe(record), result.message));
+        settle();
+        if (m_app.hasEnded()) return {true, QStringLiteral("The app ended at step %1").arg(number)};
+    }
+    return {};
+}
+
+void ScriptDriver::settle() {
+    QCoreApplication::processEvents();
+}
+
+ScriptDriver::Result ScriptDriver::step(const Json& record) {
+    if (!record.is_object() || record.size() < 1) return failure(QStringLiteral("not a step"));
+    const std::string key = record.begin().key();
+    const Json& value = record.begin().value();
+    runtime::Timeline& timeline = m_app.timeline;
+    platform::TouchDispatcher& touches = m_app.stage.touches();
+    constexpr int kTouch = 1;
+
+    if (key == "wait") {
+        if (!value.is_number()) return failure(QStringLiteral("wait needs milliseconds"));
+        timeline.advance(value.get<double>());
+        return {};
+    }
+    if (key == "tap") {
+        if (!value.is_array() || value.size() != 2)
+            return failure(QStringLiteral("tap needs [x, y]"));
+        const double x = value[0].get<double>();
+        const double y = value[1].get<double>();
+        touches.began(kTouch, x, y, timeline.now());
+        timeline.advance(kTapMs);
+        touches.ended(kTouch, x, y, timeline.now());
+        return {};
+    }
+    if (key == "drag") {
+        if (!value.is_array() || value.size() < 2)
+            return failure(QStringLiteral("drag needs two points or more"));
+        const double duration = record.value("ms", 300.0);
+        const double stepMs = duration / static_cast<double>(value.size() - 1);
+        touches.began(kTouch, value[0][0].get<double>(), value[0][1].get<double>(), timeline.now());
+        for (size_t i = 1; i < value.size(); ++i) {
+            timeline.advance(stepMs);
+            touches.moved(kTouch, value[i][0].get<double>(), value[i][1].get<double>(),
+                          timeline.now());
+        }
+        const Json& last = value.back();
+        touches.ended(kTouch, last[0].get<double>(), last[1].get<double>(), timeline.now());
+        return {};
+    }
+    if (key == "press") {
+        ScriptedAlerts* alerts = m_app.scriptedAlerts();
+        const QString label = value.get<QString>();
+        if (alerts == nullptr || !alerts->isOpen())
+            return failure(QStringLiteral("no alert is open"));
+        if (!alerts->press(label))
+            return failure(QStringLiteral("the open alert has no button \"%1\"").arg(label));
+        return {};
+    }
+    if (key == "type") {
+        platform::TextInput* input = m_app.stage.keyboardFocus();
+        if (input == nullptr) return failure(QStringLiteral("no text field has the keyboard"));
+        input->type(value.get<QString>());
+        return {};
+    }
+    if (key == "key") {
+        const QString name = value.get<QString>();
+        if (name == QLatin1String("back")) {
+            m_app.appEvents.dispatchKey({name, QStringLiteral("down")});
+            m_app.appEvents.dispatchKey({name, QStringLiteral("up")});
+            return {};
+        }
+        if (name == QLatin1String("return")) {
+            platform::TextInput* input = m_app.stage.keyboardFocus();
+            if (input == nullptr) return failure(QStringLiteral("no text field has the keyboard"));
+            input->submit();
+            return {};
+        }
+        return failure(QStringLiteral("unknown key"));
+    }
+    if (key == "event") {
+        const QString name = value.get<QString>();
+        if (name == QLatin1String("suspend"))
+            m_app.appEvents.suspend();
+        else if (name == QLatin1String("resume"))
+            m_app.appEvents.resume();
+        else if (name == QLatin1String("shake"))
+            m_app.appEvents.deviceShake();
+        else if (name == QLatin1String("exit"))
+            m_app.endApp();
+        else
+            return failure(QStringLiteral("unknown event"));
+        return {};
+    }
+    if (key == "shot") {
+        const QString path = value.get<QString>();
+        if (!m_app.stage.capture().save(path, "PNG"))
+            return failure(QStringLiteral("cannot write ") + path);
+        return {};
+    }
+    if (key == "expectScene") {
+        const QString expected = value.get<QString>();
+        const QString current = m_app.scenes.getSceneName(QStringLiteral("current"));
+        if (current != expected)
+            return failure(QStringLiteral("expected the scene \"%1\", the current scene is \"%2\"")
+                               .arg(expected, current));
+        return {};
+    }
+    if (key == "expectAlert") {
+        const ScriptedAlerts* alerts = m_app.scriptedAlerts();
+        const ScriptedAlerts::Alert* open = alerts != nullptr ? alerts->current() : nullptr;
+        if (open == nullptr) return failure(QStringLiteral("expected an alert, none is open"));
+        const QString title = jsonutil::text(value, "title", open->title);
+        const QString text = jsonutil::text(value, "text", open->text);
+        if (open->title != title || open->text != text)
+            return failure(
+                QStringLiteral(
+                    "expected the alert \"%1\" / \"%2\", the open one is \"%3\" / \"%4\"")
+                    .arg(title, text, open->title, open->text));
+        return {};
+    }
+    if (key == "dump") {
+        QSaveFile file(value.get<QString>());
+        if (!file.open(QIODevice::WriteOnly))
+            return failure(QStringLiteral("cannot write the dump"));
+        file.write(QByteArray::fromStdString(m_app.dumpState().dump(2)));
+        if (!file.commit()) return failure(QStringLiteral("cannot write the dump"));
+        return {};
+    }
+    return failure(QStringLiteral("unknown step"));
+}

@@ -1,0 +1,131 @@
+// The native boundaries besides alerts: mail window, browser, photo library, device facts.
+// Each is an interface with the desktop implementation and a scripted one for tests.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <vector>
+
+namespace platform {
+
+struct MailAttachment {
+    QString path;  // full path of the file
+    QString type;  // "text", "image", …
+};
+
+struct MailRequest {
+    QStringList to;
+    QString subject;
+    QString body;
+    std::vector<MailAttachment> attachments;
+};
+
+class MailComposer {
+public:
+    virtual ~MailComposer() = default;
+    // Opens the mail-writing window; false when no window could be shown.
+    virtual bool showMail(const MailRequest& mail) = 0;
+};
+
+class Browser {
+public:
+    virtual ~Browser() = default;
+    virtual bool openUrl(const QUrl& url) = 0;
+};
+
+class PhotoLibrary {
+public:
+    virtual ~PhotoLibrary() = default;
+    // Saves the picture as a PNG under `name` (no extension); false on failure.
+    virtual bool savePicture(const QImage& picture, const QString& name) = 0;
+};
+
+class DeviceInfo {
+public:
+    virtual ~DeviceInfo() = default;
+    virtual QString platformName() const = 0;  // "Android", "iPhone OS", "Linux", …
+    virtual QString model() const = 0;
+    // True on a phone or tablet, false on a desktop or simulator.
+    virtual bool isDevice() const = 0;
+    virtual void hideStatusBar() {}
+};
+
+// ---- desktop implementations ----
+
+// xdg-email, started with an argument list; a mailto: address when it is not there.
+class XdgMail : public MailComposer {
+public:
+    bool showMail(const MailRequest& mail) override;
+};
+
+class DesktopBrowser : public Browser {
+public:
+    bool openUrl(const QUrl& url) override;
+};
+
+// The user's Pictures folder (or the directory given).
+class PicturesFolder : public PhotoLibrary {
+public:
+    explicit PicturesFolder(QString directory = {});
+    bool savePicture(const QImage& picture, const QString& name) override;
+    const QString& directory() const { return m_directory; }
+
+private:
+    QString m_directory;
+};
+
+class SystemDeviceInfo : public DeviceInfo {
+public:
+    QString platformName() const override;
+    QString model() const override;
+    bool isDevice() const override;
+};
+
+// ---- scripted implementations ----
+
+class ScriptedMail : public MailComposer {
+public:
+    bool showMail(const MailRequest& mail) override {
+        m_sent.push_back(mail);
+        return m_canShow;
+    }
+    void setCanShow(bool canShow) { m_canShow = canShow; }
+    const std::vector<MailRequest>& shown() const { return m_sent; }
+
+private:
+    bool m_canShow = true;
+    std::vector<MailRequest> m_sent;
+};
+
+class ScriptedBrowser : public Browser {
+public:
+    bool openUrl(const QUrl& url) override {
+        m_opened.push_back(url);
+        return true;
+    }
+    const std::vector<QUrl>& opened() const { return m_opened; }
+
+private:
+    std::vector<QUrl> m_opened;
+};
+
+class FixedDeviceInfo : public DeviceInfo {
+public:
+    explicit FixedDeviceInfo(QString platformName = QStringLiteral("Linux"),
+                             QString model = QStringLiteral("Desktop"), bool isDevice = false)
+        : m_platformName(std::move(platformName)),
+          m_model(std::move(model)),
+          m_isDevice(isDevice) {}
+    QString platformName() const override { return m_platformName; }
+    QString model() const override { return m_model; }
+    bool isDevice() const override { return m_isDevice; }
+
+private:
+    QString m_platformName;
+    QString m_model;
+    bool m_isDevice;
+};
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+// A control skin: the picture sheet, its frame table and the looks of the controls.
+// Plain data, shared by the stage and the controls drawn from it.
+#pragma once
+
+#include <map>
+#include <QColor>
+#include <QPixmap>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+namespace platform {
+class Pictures;
+}
+
+namespace platform::widgets {
+
+struct SwitchStyle {
+    double width = 0;
+    double height = 0;
+    QString offFrame;
+    QString onFrame;
+};
+
+struct ButtonLook {
+    double width = 64;
+    double height = 32;
+    double fontSize = 15;
+    bool boldFont = true;
+    QColor labelDefault = Qt::white;
+    QColor labelOver = Qt::black;
+    QString defaultFrame;
+    QString overFrame;
+};
+
+struct Theme {
+    QString sheet;    // resource path of the picture sheet
+    QSize sheetSize;  // its size in content units (the "@2x" sheet is twice as large)
+    std::map<QString, QRect> frames;
+    std::map<QString, SwitchStyle> switchStyles;
+    ButtonLook button;
+    QString onOffMask;
+
+    // A frame cut from the sheet; null when the sheet or the frame is missing.
+    QPixmap frame(Pictures& pictures, const QString& name) const;
+    const SwitchStyle* switchStyle(const QString& name) const;
+};
+
+}  // namespace platform::widgets

@@ -1,0 +1,37 @@
+// What every scene is given: the configuration, the stage, the scene manager and the
+// app's services. The app context owns all of them; scenes only hold this reference.
+#pragma once
+
+#include <functional>
+
+#include "platform/app_events.h"
+#include "platform/native.h"
+#include "platform/scene_manager.h"
+#include "platform/stage.h"
+#include "runtime/timeline.h"
+#include "shell/alerts.h"
+#include "shell/app_config.h"
+#include "shell/event_bus.h"
+#include "shell/json.h"
+
+struct SceneContext {
+    const AppConfig& config;
+    runtime::Timeline& timeline;
+    platform::Stage& stage;
+    platform::SceneManager& scenes;
+    platform::AppEvents& appEvents;
+    AlertService& alerts;
+    platform::MailComposer& mail;
+    platform::Browser& browser;
+    platform::PhotoLibrary& photos;
+    platform::DeviceInfo& device;
+    EventBus& eventBus;
+    // The in-memory record of the signed-in user (null until the splash fills it).
+    Json& networkSession;
+
+    // Steps of the splash's configureNetwork that belong to other modules; unset ones are
+    // skipped. The app context wires them to the settings database and the playbook manager.
+    std::function<void(Json& networkSession)> restoreAccount;
+    std::function<bool()> isPlaybookManagerReady;
+    std::function<void()> initPlaybookManager;
+};

@@ -1,0 +1,35 @@
+// The splash screen: the home picture, the promotional line fading in, the support-mail hot
+// spot; then the editor. Its pictures live in its view (owned by the scene).
+#pragma once
+
+#include <QPointer>
+
+#include "platform/scene.h"
+#include "scenes/scene_context.h"
+
+class SplashScene : public platform::Scene {
+    Q_OBJECT
+public:
+    static constexpr double kFadeMs = 1000;
+    static constexpr int kTapsForMail = 3;
+
+    explicit SplashScene(SceneContext& context);
+
+    void create(const platform::SceneEvent& event) override;
+    void show(const platform::SceneEvent& event) override;
+    void hide(const platform::SceneEvent& event) override;
+
+    // Fills the network session from the stored account and opens the playbook manager.
+    void configureNetwork();
+
+    int hotSpotTouches() const { return m_touches; }
+    platform::Picture* hotSpot() const { return m_hotSpot.data(); }
+
+private:
+    bool hotSpotTouched(const platform::TouchEvent& event);
+    void composeSupportMail();
+
+    SceneContext& m_context;
+    QPointer<platform::Picture> m_hotSpot;
+    int m_touches = 0;
+};

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFontInfo>
+#include <QPointer>
+
+#include "platform/stage.h"
+#include "support/console_capture.h"
+
+using namespace platform;
+
+namespace {
+
+struct DisplayTest : ::testing::Test {
+    runtime::Timeline timeline;
+    Stage stage{timeline};
+    Group* root() { return stage.root(); }
+};
+
+}  // namespace
+
+TEST_F(DisplayTest, RemovingAGroupDeletesItsChildrenAndLeavesTheParent) {
+    Group* group = display::newGroup(root());
+    QPointer<Shape> rect = display::newRect(group, 10, 10, 20, 20);
+    QPointer<Group> inner = display::newGroup(group);
+    QPointer<Shape> deep = display::newCircle(inner, 0, 0, 5);
+    ASSERT_EQ(root()->numChildren(), 1);
+
+    group->removeSelf();
+
+    EXPECT_EQ(root()->numChildren(), 0);
+    EXPECT_TRUE(rect.isNull());
+    EXPECT_TRUE(inner.isNull());
+    EXPECT_TRUE(deep.isNull());
+    EXPECT_TRUE(stage.scene().items().size() == 1);  // only the root is left
+}
+
+TEST_F(DisplayTest, ToFrontAndToBackChangeTheDrawingOrder) {
+    Shape* a = display::newRect(root(), 0, 0, 10, 10);
+    Shape* b = display::newRect(root(), 0, 0, 10, 10);
+    Shape* c = display::newRect(root(), 0, 0, 10, 10);
+    a->toFront();
+    EXPECT_EQ(root()->children(), (std::vector<DisplayObject*>{b, c, a}));
+    c->toBack();
+    EXPECT_EQ(root()->children(), (std::vector<DisplayObject*>{c, b, a}));
+    EXPECT_GT(a->item()->zValue(), b->item()->zValue());
+}
+
+TEST_F(DisplayTest, InsertMovesAnObjectBetweenGroupsKeepingItsLocalPosition) {
+    Group* left = display::newGroup(root(), {.x = 100});
+    Group* right = display::newGroup(root(), {.x = 300});
+    Shape* rect = display::newRect(left, 10, 0, 10, 10);
+    right->insert(rect);
+    EXPECT_EQ(left->numChildren(), 0);
+    EXPECT_EQ(rect->parent(), right);
+    EXPECT_DOUBLE_EQ(rect->x(), 10);
+    EXPECT_DOUBLE_EQ(rect->contentBounds().center().x(), 310);
+}
+
+TEST_F(DisplayTest, AnchorsPlaceTheObjectAroundItsPosition) {
+    Shape* centred = display::newRect(root(), 100, 100, 40, 20);
+    EXPECT_EQ(centred->contentBounds(), QRectF(80, 90, 40, 20));
+    Shape* leftTop = display::newRect(root(), 100, 100, 40, 20, {.anchorX = 0.0, .anchorY = 0.0});
+    EXPECT_EQ(leftTop->contentBounds(), QRectF(100, 100, 40, 20));
+    // Rotation turns around the anchor.
+    centred->setRotation(90);
+    EXPECT_NEAR(centred->contentBounds().width(), 20, 1e-9);
+    EXPECT_NEAR(centred->contentBounds().center().x(), 100, 1e-9);
+}
+
+TEST_F(DisplayTest, TweensMovePropertiesInVirtualTimeAndEndWithTheObject) {
+    Shape* rect = display::newRect(root(), 0, 0, 10, 10);
+    bool completed = false;
+    stage.transition().to(rect, {{QStringLiteral("x"), 100}, {QStringLiteral("alpha"), 0}},
+                          {.time = 1000, .onComplete = [&] { completed = true; }});
+    timeline.advance(500);
+    EXPECT_NEAR(rect->x(), 50, 2);
+    EXPECT_NEAR(rect->alpha(), 0.5, 0.02);
+    timeline.advance(600);
+    EXPECT_DOUBLE_EQ(rect->x(), 100);
+    EXPECT_TRUE(completed);
+
+    Shape* other = display::newRect(root(), 0, 0, 10, 10);
+    completed = false;
+    stage.transition().to(other, {{QStringLiteral("width"), 50}},
+                          {.time = 1000, .onComplete = [&] { completed = true; }});
+    ASSERT_EQ(timeline.tweenCount(), 1u);
+    other->removeSelf();
+    EXPECT_EQ(timeline.tweenCount(), 0u);
+    timeline.advance(2000);
+    EXPECT_FALSE(completed);
+}
+
+TEST_F(DisplayTest, LinesGrowPointByPointFromTheirFirstPoint) {
+    Line* line = display::newLine(root(), 10, 10, 20, 10);
+    line->append(20, 30);
+    EXPECT_EQ(line->numPoints(), 3);
+    EXPECT_DOUBLE_EQ(line->x(), 10);
+    EXPECT_EQ(line->points().back(), QPointF(10, 20));
+    EXPECT_DOUBLE_EQ(line->height(), 20);
+}
+
+TEST_F(DisplayTest, AMissingPictureIsReportedOnceAndDrawnAsAPlaceholder) {
+    ConsoleCapture console;
+    Picture* first = display::newImageRect(root(), QStringLiteral("images/nowhere.png"), 200, 100,
+                                           {.x = 512, .y = 384});
+    display::newImageRect(root(), QStringLiteral("images/nowhere.png"), 10, 10);
+    EXPECT_TRUE(first->isMissing());
+    EXPECT_EQ(console.lines().count(QStringLiteral("(W) Missing picture: images/nowhere.png")), 1);
+
+    const QImage shot = stage.capture();
+    ASSERT_EQ(shot.size(), QSize(1024, 768));
+    EXPECT_EQ(shot.pixelColor(512, 384), QColor(170, 170, 170));  // inside the placeholder
+    EXPECT_EQ(shot.pixelColor(5, 5), QColor(Qt::black));          // the empty stage
+}
+
+TEST_F(DisplayTest, FillAndTextAreDrawnOnTheStage) {
+    Shape* rect = display::newRect(root(), 100, 100, 50, 50);
+    rect->setFillColor(rgba(1, 0, 0));
+    Text* text = display::newText(
+        root(),
+        {.text = QStringLiteral("Vantrel"), .x = 600, .y = 300, .fontSize = 40, .bold = true});
+    EXPECT_GT(text->width(), 100);
+    const QImage shot = stage.capture();
+    EXPECT_EQ(shot.pixelColor(100, 100), QColor(255, 0, 0));
+    // Some of the text's pixels are white.
+    bool inked = false;
+    const QRect bounds = text->contentBounds().toAlignedRect();
+    for (int x = bounds.left(); x < bounds.right() && !inked; ++x)
+        for (int y = bounds.top(); y < bounds.bottom() && !inked; ++y)
+            inked = shot.pixelColor(x, y).lightness() > 200;
+    EXPECT_TRUE(inked);
+}
+
+TEST_F(DisplayTest, TheSystemFontIsTheBundledFamily) {
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/fonts/DejaVuSans.ttf")));
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/fonts/DejaVuSans-Bold.ttf")));
+    EXPECT_EQ(QFontInfo(Pictures::systemFont(15, true)).family(), QStringLiteral("DejaVu Sans"));
+}

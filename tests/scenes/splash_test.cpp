@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "scenes/editor/editor_scene.h"
+#include "scenes/splash.h"
+#include "support/console_capture.h"
+
+using namespace platform;
+
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The splash and editor scenes on a stage of their own, with recording services.
+struct SplashTest : ::testing::Test {
+    QTemporaryDir documents;
+    QTemporaryDir temporary;
+    AppConfig config;
+    runtime::Timeline timeline;
+    Stage stage{timeline};
+    SceneManager scenes{stage};
+    AppEvents appEvents;
+    ScriptedAlerts alerts;
+    ScriptedMail mail;
+    ScriptedBrowser browser;
+    PicturesFolder photos{temporary.filePath(QStringLiteral("Pictures"))};
+    FixedDeviceInfo device;
+    EventBus eventBus;
+    Json networkSession;
+    SceneContext context{config,   timeline,       stage,   scenes, appEvents,
+                         alerts,   mail,           browser, photos, device,
+                         eventBus, networkSession, {},      {},     {}};
+
+    void SetUp() override {
+        config.documentsDirectory = documents.path();
+        config.temporaryDirectory = temporary.path();
+        config.supportEmail = QStringLiteral("support@example.org");
+        scenes.registerScene(QStringLiteral("splash"),
+                             [this] { return std::make_unique<SplashScene>(context); });
+        scenes.registerScene(QStringLiteral("editor"),
+                             [this] { return std::make_unique<EditorScene>(context); });
+    }
+    SplashScene* splash() {
+        return static_cast<SplashScene*>(scenes.getScene(QStringLiteral("splash")));
+    }
+    void begin(int id) { stage.touches().began(id, 50, 50, timeline.now()); }
+    void end(int id) { stage.touches().ended(id, 50, 50, timeline.now()); }
+};
+
+}  // namespace
+
+TEST_F(SplashTest, ThePicturesSitWhereTheyBelong) {
+    scenes.gotoScene(QStringLiteral("splash"));
+    auto* background = splash()->getObject<Picture>(QStringLiteral("background"));
+    auto* promo = splash()->getObject<Picture>(QStringLiteral("promoText"));
+    EXPECT_EQ(background->contentBounds(), QRectF(0, 0, 1024, 768));
+    EXPECT_EQ(promo->contentBounds(), QRectF(512 - 262.5, 384 + 160 - 18.5, 525, 37));
+    EXPECT_DOUBLE_EQ(promo->alpha(), 0);
+    Picture* hotSpot = splash()->hotSpot();
+    EXPECT_EQ(hotSpot->contentBounds(), QRectF(0, 0, 100, 100));
+    EXPECT_FALSE(hotSpot->isVisible());
+    EXPECT_TRUE(hotSpot->isHitTestable());
+}
+
+TEST_F(SplashTest, ThePromotionalLineFadesInForASecondThenTheEditorFollows) {
+    scenes.gotoScene(QStringLiteral("splash"));
+    EXPECT_EQ(networkSession, (Json{{"offline", true}}));
+    auto* promo = splash()->getObject<Picture>(QStringLiteral("promoText"));
+    timeline.advance(500);
+    EXPECT_NEAR(promo->alpha(), 0.5, 0.02);
+    EXPECT_EQ(scenes.getSceneName(QStringLiteral("current")), QStringLiteral("splash"));
+    timeline.advance(510);
+    EXPECT_EQ(scenes.getSceneName(QStringLiteral("current")), QStringLiteral("editor"));
+    timeline.advance(500);  // the fade between the two
+    EXPECT_FALSE(scenes.isChanging());
+    EXPECT_EQ(scenes.getScene(QStringLiteral("splash")), nullptr);
+    auto* editor = static_cast<EditorScene*>(scenes.getScene(QStringLiteral("editor")));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->layer(EditorScene::Layer::baseBackground)->numChildren(), 1);
+    EXPECT_EQ(editor->getObject<Group>(QStringLiteral("oPlayersGroup")),
+              editor->layer(EditorScene::Layer::oPlayersGroup));
+    EXPECT_EQ(editor->view()->numChildren(), EditorScene::kLayerCount);
+}
+
+TEST_F(SplashTest, AnExistingSessionRecordIsKept) {
+    networkSession = Json{{"offline", true}, {"username", "coach"}};
+    bool initialised = false;
+    context.isPlaybookManagerReady = [] { return false; };
+    context.initPlaybookManager = [&] { initialised = true; };
+    scenes.gotoScene(QStringLiteral("splash"));
+    EXPECT_EQ(networkSession["username"], "coach");
+    EXPECT_TRUE(initialised);
+}
+
+TEST_F(SplashTest, TheThirdReleaseOnTheHotSpotComposesTheSupportMail) {
+    ASSERT_TRUE(writeFile(documents.filePath(QStringLiteral("settings/settings.db")), "db bytes"));
+    ASSERT_TRUE(writeFile(documents.filePath(QStringLiteral("settings/session.json")), "{}"));
+    scenes.gotoScene(QStringLiteral("splash"));
+    for (int i = 0; i < 2; ++i) {
+        begin(1);
+        end(1);
+    }
+    EXPECT_TRUE(mail.shown().empty());
+    begin(1);
+    end(1);
+    ASSERT_EQ(mail.shown().size(), 1u);
+    const MailRequest& sent = mail.shown().front();
+    EXPECT_EQ(sent.to, QStringList{QStringLiteral("support@example.org")});
+    EXPECT_EQ(sent.subject, QStringLiteral("Data files for debugging"));
+    EXPECT_EQ(sent.body, QStringLiteral("Please help! Thank you :-)"));
+    ASSERT_EQ(sent.attachments.size(), 2u);
+    EXPECT_EQ(sent.attachments[0].path, temporary.filePath(QStringLiteral("debugSettings")));
+    EXPECT_EQ(sent.attachments[1].path, temporary.filePath(QStringLiteral("debugSB")));
+    EXPECT_EQ(sent.attachments[0].type, QStringLiteral("text"));
+    EXPECT_EQ(readFile(sent.attachments[0].path), "db bytes");
+    EXPECT_EQ(readFile(sent.attachments[1].path), "{}");
+    EXPECT_EQ(splash()->hotSpotTouches(), 0);
+    // The count starts again: three more taps, one more mail.
+    for (int i = 0; i < 3; ++i) {
+        begin(1);
+        end(1);
+    }
+    EXPECT_EQ(mail.shown().size(), 2u);
+}
+
+TEST_F(SplashTest, AFourthTouchBegunBeforeTheThirdEndsMeansNoMail) {
+    scenes.gotoScene(QStringLiteral("splash"));
+    begin(1);
+    end(1);
+    begin(1);
+    end(1);
+    begin(1);
+    begin(2);
+    end(1);
+    end(2);
+    EXPECT_EQ(splash()->hotSpotTouches(), 4);
+    for (int i = 0; i < 3; ++i) {
+        begin(1);
+        end(1);
+    }
+    EXPECT_TRUE(mail.shown().empty());
+}
+
+TEST_F(SplashTest, MissingDataFilesStillOpenTheMail) {
+    ConsoleCapture console;
+    scenes.gotoScene(QStringLiteral("splash"));
+    for (int i = 0; i < 3; ++i) {
+        begin(1);
+        end(1);
+    }
+    EXPECT_EQ(mail.shown().size(), 1u);
+}
