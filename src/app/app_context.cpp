@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "app/back_key.h"
+#include "platform/keychain_credential_store.h"
 #include "platform/native_alerts.h"
 #include "scenes/editor/editor_scene.h"
 #include "scenes/splash.h"
@@ -30,10 +31,18 @@ AppContext::AppContext(AppConfig configuration, Mode mode)
                  : std::make_unique<platform::PicturesFolder>()),
       device(
           pick<platform::SystemDeviceInfo, platform::FixedDeviceInfo, platform::DeviceInfo>(mode)),
+      credentials(mode == Mode::scripted
+                      ? std::unique_ptr<CredentialStore>(std::make_unique<MemoryCredentialStore>())
+                      : std::make_unique<KeychainCredentialStore>()),
       stage(timeline),
       scenes(stage),
-      sceneContext{config,  timeline, stage,    scenes,         appEvents, *alerts, *mail, *browser,
-                   *photos, *device,  eventBus, networkSession, {},        {},      {}},
+      storage(config, *credentials, *alerts, eventBus,
+              [this] {
+                  return scenes.getSceneName(QStringLiteral("current")) == QLatin1String("editor");
+              }),
+      sceneContext{config, timeline, stage,   scenes,  appEvents, *alerts,
+                   *mail,  *browser, *photos, *device, eventBus,  storage},
+      isBusy([this] { return storage.playbooks.isBusy(); }),
       m_mode(mode) {
     QDir().mkpath(config.documentsDirectory);
     QDir().mkpath(config.temporaryDirectory);
@@ -42,9 +51,6 @@ AppContext::AppContext(AppConfig configuration, Mode mode)
                          [this] { return std::make_unique<SplashScene>(sceneContext); });
     scenes.registerScene(QStringLiteral("editor"),
                          [this] { return std::make_unique<EditorScene>(sceneContext); });
-    // Storage seam: sceneContext.restoreAccount (the owner-table read of configureNetwork),
-    // sceneContext.isPlaybookManagerReady / initPlaybookManager and isBusy are set here once
-    // the settings database and the playbook manager are built.
     stage.setWidgetTheme(widget_theme_vantrel::theme());
     QObject::connect(&appEvents, &platform::AppEvents::quitRequested, [this] { endApp(); });
 }
@@ -59,10 +65,13 @@ void AppContext::start() {
     if (device->isDevice()) std::setvbuf(stdout, nullptr, _IONBF, 0);
     // 4.
     device->hideStatusBar();
-    // 5. Storage seam: file_manager's cleanupDocumentsDirectory() is called here.
-    // 6. Storage seam: when file_manager's hasSqlitePlaybooks() is true the first scene is
-    //    "update" (which converts and then goes to the splash) instead of "splash".
-    scenes.gotoScene(QStringLiteral("splash"));
+    // 5. The documents directory is cleaned first, so that the temporary copies earlier
+    //    versions left (they end like playbook databases) never lead to the update scene.
+    // 6. Playbook databases of an earlier version are converted by the update scene first.
+    const bool legacyPlaybooks = startup::prepareDocuments(storage.files);
+    scenes.gotoScene(legacyPlaybooks && scenes.hasScene(QStringLiteral("update"))
+                         ? QStringLiteral("update")
+                         : QStringLiteral("splash"));
     // 7.
     m_backKeyListener = appEvents.addKeyListener([this](const platform::KeyEvent& event) {
         return back_key::handle(event, scenes, appEvents, isBusy);
@@ -83,7 +92,7 @@ platform::ScriptedMail* AppContext::scriptedMail() const {
     return dynamic_cast<platform::ScriptedMail*>(mail.get());
 }
 
-Json AppContext::dumpState() const {
+Json AppContext::dumpState() {
     Json state = Json::object();
     state["scene"] = scenes.getSceneName(QStringLiteral("current"));
     state["previousScene"] = scenes.getSceneName(QStringLiteral("previous"));
@@ -97,5 +106,6 @@ Json AppContext::dumpState() const {
         }
     }
     state["alerts"] = shown;
+    state["activePlaybook"] = storage.playbooks.getActivePlaybookName();
     return state;
 }

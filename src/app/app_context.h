@@ -15,6 +15,8 @@
 #include "shell/alerts.h"
 #include "shell/app_config.h"
 #include "shell/event_bus.h"
+#include "storage/credential_store.h"
+#include "storage/startup.h"
 
 class AppContext {
 public:
@@ -36,7 +38,7 @@ public:
     void endApp();
 
     // What a scripted run dumps: the current scene and overlay and the alerts shown.
-    Json dumpState() const;
+    Json dumpState();
 
     Mode mode() const { return m_mode; }
     ScriptedAlerts* scriptedAlerts() const;
@@ -51,12 +53,14 @@ public:
     std::unique_ptr<platform::Browser> browser;
     std::unique_ptr<platform::PhotoLibrary> photos;
     std::unique_ptr<platform::DeviceInfo> device;
-    Json networkSession;
+    std::unique_ptr<CredentialStore> credentials;
     platform::Stage stage;
     platform::SceneManager scenes;
+    StorageContext storage;
     SceneContext sceneContext;
 
-    // The playbook manager's busy flag (wired when the playbook manager exists).
+    // Whether the playbook manager is busy (a synchronisation runs): the back key then leaves
+    // overlays open. Asks the playbook manager unless replaced.
     std::function<bool()> isBusy;
 
 private:

@@ -24,6 +24,10 @@ void SceneManager::registerScene(const QString& name, Factory factory) {
     m_factories[name] = std::move(factory);
 }
 
+bool SceneManager::hasScene(const QString& name) const {
+    return m_factories.contains(name);
+}
+
 Scene* SceneManager::getScene(const QString& name) const {
     const auto it = m_scenes.find(name);
     return it == m_scenes.end() ? nullptr : it->second.get();

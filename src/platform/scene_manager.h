@@ -33,6 +33,8 @@ public:
     SceneManager& operator=(const SceneManager&) = delete;
 
     void registerScene(const QString& name, Factory factory);
+    // Whether a scene of this name can be made.
+    bool hasScene(const QString& name) const;
 
     // Changes the current scene; ignored while a change is running or for the current scene.
     // False when the name has no factory.

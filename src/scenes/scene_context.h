@@ -2,8 +2,6 @@
 // app's services. The app context owns all of them; scenes only hold this reference.
 #pragma once
 
-#include <functional>
-
 #include "platform/app_events.h"
 #include "platform/native.h"
 #include "platform/scene_manager.h"
@@ -13,6 +11,7 @@
 #include "shell/app_config.h"
 #include "shell/event_bus.h"
 #include "shell/json.h"
+#include "storage/startup.h"
 
 struct SceneContext {
     const AppConfig& config;
@@ -26,12 +25,7 @@ struct SceneContext {
     platform::PhotoLibrary& photos;
     platform::DeviceInfo& device;
     EventBus& eventBus;
-    // The in-memory record of the signed-in user (null until the splash fills it).
-    Json& networkSession;
-
-    // Steps of the splash's configureNetwork that belong to other modules; unset ones are
-    // skipped. The app context wires them to the settings database and the playbook manager.
-    std::function<void(Json& networkSession)> restoreAccount;
-    std::function<bool()> isPlaybookManagerReady;
-    std::function<void()> initPlaybookManager;
+    // The documents directory, the settings database, the network session and the playbook
+    // manager.
+    StorageContext& storage;
 };

@@ -49,11 +49,10 @@ void SplashScene::hide(const SceneEvent& event) {
 }
 
 void SplashScene::configureNetwork() {
-    Json& session = m_context.networkSession;
-    if (!session.is_object()) session = Json{{"offline", true}};
-    if (m_context.restoreAccount) m_context.restoreAccount(session);
-    const bool ready = m_context.isPlaybookManagerReady && m_context.isPlaybookManagerReady();
-    if (!ready && m_context.initPlaybookManager) m_context.initPlaybookManager();
+    // The session record exists from the start, marked offline: the first exchange with the
+    // service logs in with what is restored here.
+    StorageContext& storage = m_context.storage;
+    startup::configureNetwork(storage.networkSession, storage.settings, storage.playbooks);
 }
 
 bool SplashScene::hotSpotTouched(const TouchEvent& event) {

@@ -137,7 +137,19 @@ Playbook PlaybookManager::createPlaybook(const QString& name) {
     for (int n = 1; taken(playbook.filename()); ++n)
         playbook.set({{"name", QStringLiteral("%1 %2").arg(base).arg(n).toStdString()}});
     playbook.save();
-    if (!session) activatePlaybook(registerPlaybook(playbook, false));
+    if (session) return playbook;
+    const qint64 id = registerPlaybook(playbook, false);
+    if (id > 0) {
+        activatePlaybook(id);
+    } else {
+        // The settings database is unusable (damaged, or the disk refuses it): the coach
+        // works on the new playbook for this run instead of the app trying again and again.
+        debug::consolePrint(QStringLiteral("(E) Can't register playbook ") + playbook.filename());
+        m_activeId.reset();
+        m_activeName = playbook.name();
+        m_activeFile = playbook.filename();
+        m_active = playbook;
+    }
     return playbook;
 }
 

@@ -38,19 +38,23 @@ struct SplashTest : ::testing::Test {
     PicturesFolder photos{temporary.filePath(QStringLiteral("Pictures"))};
     FixedDeviceInfo device;
     EventBus eventBus;
-    Json networkSession;
-    SceneContext context{config,   timeline,       stage,   scenes, appEvents,
-                         alerts,   mail,           browser, photos, device,
-                         eventBus, networkSession, {},      {},     {}};
+    MemoryCredentialStore credentials;
+    std::unique_ptr<StorageContext> storage;
+    std::unique_ptr<SceneContext> contextHolder;
 
     void SetUp() override {
         config.documentsDirectory = documents.path();
         config.temporaryDirectory = temporary.path();
         config.supportEmail = QStringLiteral("support@example.org");
+        storage = std::make_unique<StorageContext>(config, credentials, alerts, eventBus,
+                                                   [] { return false; });
+        contextHolder.reset(new SceneContext{config, timeline, stage, scenes, appEvents, alerts,
+                                             mail, browser, photos, device, eventBus, *storage});
+        SceneContext& context = *contextHolder;
         scenes.registerScene(QStringLiteral("splash"),
-                             [this] { return std::make_unique<SplashScene>(context); });
+                             [&context] { return std::make_unique<SplashScene>(context); });
         scenes.registerScene(QStringLiteral("editor"),
-                             [this] { return std::make_unique<EditorScene>(context); });
+                             [&context] { return std::make_unique<EditorScene>(context); });
     }
     SplashScene* splash() {
         return static_cast<SplashScene*>(scenes.getScene(QStringLiteral("splash")));
@@ -76,7 +80,8 @@ TEST_F(SplashTest, ThePicturesSitWhereTheyBelong) {
 
 TEST_F(SplashTest, ThePromotionalLineFadesInForASecondThenTheEditorFollows) {
     scenes.gotoScene(QStringLiteral("splash"));
-    EXPECT_EQ(networkSession, (Json{{"offline", true}}));
+    EXPECT_TRUE(storage->networkSession.offline);
+    EXPECT_FALSE(storage->networkSession.isSignedIn());
     auto* promo = splash()->getObject<Picture>(QStringLiteral("promoText"));
     timeline.advance(500);
     EXPECT_NEAR(promo->alpha(), 0.5, 0.02);
@@ -94,14 +99,12 @@ TEST_F(SplashTest, ThePromotionalLineFadesInForASecondThenTheEditorFollows) {
     EXPECT_EQ(editor->view()->numChildren(), EditorScene::kLayerCount);
 }
 
-TEST_F(SplashTest, AnExistingSessionRecordIsKept) {
-    networkSession = Json{{"offline", true}, {"username", "coach"}};
-    bool initialised = false;
-    context.isPlaybookManagerReady = [] { return false; };
-    context.initPlaybookManager = [&] { initialised = true; };
+TEST_F(SplashTest, ShowingTheSplashOpensThePlaybooks) {
+    ASSERT_FALSE(storage->playbooks.isReady());
     scenes.gotoScene(QStringLiteral("splash"));
-    EXPECT_EQ(networkSession["username"], "coach");
-    EXPECT_TRUE(initialised);
+    EXPECT_TRUE(storage->playbooks.isReady());
+    EXPECT_NE(storage->playbooks.getActivePlaybook(), nullptr);
+    EXPECT_TRUE(QFile::exists(documents.filePath(QStringLiteral("settings/settings.db"))));
 }
 
 TEST_F(SplashTest, TheThirdReleaseOnTheHotSpotComposesTheSupportMail) {
@@ -124,8 +127,12 @@ TEST_F(SplashTest, TheThirdReleaseOnTheHotSpotComposesTheSupportMail) {
     EXPECT_EQ(sent.attachments[0].path, temporary.filePath(QStringLiteral("debugSettings")));
     EXPECT_EQ(sent.attachments[1].path, temporary.filePath(QStringLiteral("debugSB")));
     EXPECT_EQ(sent.attachments[0].type, QStringLiteral("text"));
+    // Copies of the two files as they stand when the mail is written (the start-up has
+    // replaced the unreadable session document by then).
     EXPECT_EQ(readFile(sent.attachments[0].path), "db bytes");
-    EXPECT_EQ(readFile(sent.attachments[1].path), "{}");
+    EXPECT_EQ(readFile(sent.attachments[1].path),
+              readFile(documents.filePath(QStringLiteral("settings/session.json"))));
+    EXPECT_NE(readFile(sent.attachments[1].path), "{}");
     EXPECT_EQ(splash()->hotSpotTouches(), 0);
     // The count starts again: three more taps, one more mail.
     for (int i = 0; i < 3; ++i) {

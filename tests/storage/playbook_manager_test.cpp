@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QSqlDatabase>
 
 #include "storage/first_install.h"
@@ -50,6 +51,17 @@ TEST_F(PlaybookManagerTest, LegacyDatabasesStopTheStartBeforeTheSplash) {
     makeContext();
     writeFile(QStringLiteral("Week 1.vpb"), "x");
     EXPECT_FALSE(startup::run(*context));
+}
+
+TEST_F(PlaybookManagerTest, ADamagedSettingsDatabaseStillGivesAnActivePlaybook) {
+    QDir().mkpath(path(QStringLiteral("settings")));
+    writeFile(QStringLiteral("settings/settings.db"), "not a database at all");
+    ConsoleCapture console(false);
+    ASSERT_TRUE(startup::run(*context));
+    ASSERT_NE(manager().getActivePlaybook(), nullptr);
+    EXPECT_EQ(manager().getActivePlaybookName(), QStringLiteral("myPlayBook"));
+    EXPECT_TRUE(exists(QStringLiteral("myPlayBook.json")));
+    EXPECT_FALSE(exists(QStringLiteral("myPlayBook_1.json")));
 }
 
 TEST_F(PlaybookManagerTest, CreationStepsAroundTakenFileNames) {
