@@ -69,6 +69,11 @@ const std::vector<std::vector<const char*>> kMigrations = {
 QSqlQuery run(QSqlDatabase db, const QString& sql, const QVariantList& values) {
     QSqlQuery query(db);
     query.setForwardOnly(true);
+    // PostgreSQL prepares no DDL or transaction statements; those carry no values anyway.
+    if (values.isEmpty()) {
+        if (!query.exec(sql)) throw StoreError(query.lastError().text().toStdString());
+        return query;
+    }
     if (!query.prepare(sql)) throw StoreError(query.lastError().text().toStdString());
     for (const QVariant& value : values) query.addBindValue(value);
     if (!query.exec()) throw StoreError(query.lastError().text().toStdString());
