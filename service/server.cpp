@@ -1,5 +1,8 @@
 #include "server.h"
 
+#include <atomic>
+#include <chrono>
+
 #include <httplib.h>
 
 #include "auth.h"
@@ -57,7 +60,13 @@ bool Server::start(QString* error) {
                 QStringLiteral("cannot listen on %1:%2").arg(m_config.host).arg(m_config.port));
         m_port = m_config.port;
     }
-    m_thread = std::thread([this] { m_http->listen_after_bind(); });
+    m_thread = std::thread([this] {
+        m_http->listen_after_bind();
+        m_ended = true;
+    });
+    // stop() is only heard once the accept loop runs.
+    while (!m_http->is_running() && !m_ended)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 

@@ -2,6 +2,7 @@
 // listens on its own thread. Tests and the app's sync tests start it in-process on port 0.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -47,6 +48,7 @@ private:
     std::unique_ptr<Routes> m_routes;
     std::unique_ptr<httplib::Server> m_http;
     std::thread m_thread;
+    std::atomic<bool> m_ended{false};
     int m_port = 0;
 };
 

@@ -6,8 +6,10 @@
 namespace service {
 namespace {
 
+// Never null: a null text would be stored as NULL.
 QString field(const Json& form, const char* key) {
-    return jsonutil::text(form, key).trimmed();
+    const QString value = jsonutil::text(form, key).trimmed();
+    return value.isEmpty() ? QStringLiteral("") : value;
 }
 
 const QString kAccountColumns =
@@ -75,9 +77,12 @@ Json UserStore::registerUser(const Json& form) {
                            "RETURNING id"),
             {username, email, field(form, "fullname"), first, last, QString::fromStdString(hash),
              m_config.requireConfirmation ? 0 : 1, clock::now()});
-    } catch (const StoreError&) {
+    } catch (const StoreError& e) {
         // Another registration took the name or address between the check and the insert.
-        throw ApiError::conflict("An account with this username or email already exists.");
+        const std::string why = e.what();
+        if (why.find("UNIQUE") != std::string::npos || why.find("unique") != std::string::npos)
+            throw ApiError::conflict("An account with this username or email already exists.");
+        throw;
     }
     auto row = m_store.selectOne(
         QStringLiteral("SELECT %1 FROM users WHERE id = ?").arg(kAccountColumns), {id});
