@@ -59,20 +59,36 @@ Json PlaybookStore::sharingsOf(qint64 id) {
 }
 
 PlaybookStore::Loaded PlaybookStore::load(const SessionUser& user, qint64 id, bool lock) {
-    auto row = m_store.selectOne(
-        QStringLiteral("SELECT p.id, p.name, p.updated_at, u.username, p.owner_id, p.document "
-                       "FROM playbooks p JOIN users u ON u.id = p.owner_id WHERE p.id = ?") +
-            (lock ? m_store.forUpdate(QStringLiteral("p")) : QString()),
-        {id});
-    // Those without access learn nothing, not even that the playbook exists.
-    if (!row) throw ApiError::notFound("No such playbook.");
-    Loaded loaded;
-    loaded.head = {(*row)[0].toLongLong(), (*row)[1].toString(),   (*row)[2].toString(),
-                   (*row)[3].toString(),   (*row)[4].toLongLong(), sharingsOf(id)};
-    loaded.body = (*row)[5].toByteArray();
-    loaded.access = accessOf(user, loaded.head.ownerId, loaded.head.sharings);
-    if (loaded.access == Access::None) throw ApiError::notFound("No such playbook.");
-    return loaded;
+    // Outside a transaction the document may change between the two reads: then read again.
+    for (int attempt = 0;; ++attempt) {
+        auto row = m_store.selectOne(
+            QStringLiteral("SELECT p.id, p.name, p.updated_at, u.username, p.owner_id, "
+                           "p.revision FROM playbooks p JOIN users u ON u.id = p.owner_id "
+                           "WHERE p.id = ?") +
+                (lock ? m_store.forUpdate(QStringLiteral("p")) : QString()),
+            {id});
+        // Those without access learn nothing, not even that the playbook exists.
+        if (!row) throw ApiError::notFound("No such playbook.");
+        Loaded loaded;
+        loaded.head = {(*row)[0].toLongLong(), (*row)[1].toString(),   (*row)[2].toString(),
+                       (*row)[3].toString(),   (*row)[4].toLongLong(), sharingsOf(id)};
+        loaded.revision = (*row)[5].toLongLong();
+        loaded.access = accessOf(user, loaded.head.ownerId, loaded.head.sharings);
+        if (loaded.access == Access::None) throw ApiError::notFound("No such playbook.");
+        if (auto cached = m_cache.find(id, loaded.revision)) {
+            loaded.body = *cached;
+            return loaded;
+        }
+        auto document = m_store.selectOne(
+            QStringLiteral("SELECT document FROM playbooks WHERE id = ? AND revision = ?"),
+            {id, loaded.revision});
+        if (document) {
+            loaded.body = (*document)[0].toByteArray();
+            m_cache.put(id, loaded.revision, loaded.body);
+            return loaded;
+        }
+        if (attempt >= 10) throw StoreError("the playbook keeps changing while it is read");
+    }
 }
 
 Json PlaybookStore::list(const SessionUser& user) {
@@ -137,6 +153,7 @@ std::string PlaybookStore::create(const SessionUser& user, const Json& body) {
 
 void PlaybookStore::save(Loaded& playbook) {
     playbook.head.updatedAt = clock::after(playbook.head.updatedAt);
+    ++playbook.revision;
     m_store.exec(QStringLiteral("UPDATE playbooks SET name = ?, updated_at = ?, document = ?, "
                                 "revision = revision + 1 WHERE id = ?"),
                  {playbook.head.name, playbook.head.updatedAt, playbook.body, playbook.head.id});
@@ -184,8 +201,8 @@ void PlaybookStore::mergeContent(Loaded& playbook, const Json& body) {
     if (playbook.access == Access::ReadOnly)
         throw ApiError::forbidden("This playbook is shared read-only.");
     Json stored = Json::parse(playbook.body.constBegin(), playbook.body.constEnd());
-    Json merged =
-        change_set::mergeStored(stored, merge::contentOf(body, playbook.access == Access::Owner));
+    Json merged = change_set::mergeStored(std::move(stored),
+                                          merge::contentOf(body, playbook.access == Access::Owner));
     if (auto name = merged.find("name"); name != merged.end())
         playbook.head.name = QString::fromStdString(name->get<std::string>());
     playbook.body = merge::storedBody(std::move(merged));
@@ -214,6 +231,7 @@ void PlaybookStore::remove(const SessionUser& user, qint64 id) {
         m_store.exec(QStringLiteral("DELETE FROM sharings WHERE playbook_id = ?"), {id});
         m_store.exec(QStringLiteral("DELETE FROM playbooks WHERE id = ?"), {id});
     });
+    m_cache.drop(id);
 }
 
 }  // namespace service

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "body_cache.h"
 #include "merge.h"
 #include "shell/json.h"
 #include "store.h"
@@ -29,6 +30,7 @@ private:
     struct Loaded {
         merge::Head head;
         QByteArray body;
+        qint64 revision = 0;
         Access access = Access::None;
     };
     Loaded load(const SessionUser& user, qint64 id, bool lock);
@@ -40,6 +42,7 @@ private:
 
     Store& m_store;
     UserStore& m_users;
+    BodyCache m_cache{qsizetype(256) * 1024 * 1024};
 };
 
 }  // namespace service

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include "auth.h"
 #include "playbook_store.h"
@@ -48,7 +49,14 @@ bool Server::start(QString* error) {
     m_http->set_payload_max_length(m_config.maxBodyBytes);
     m_http->set_keep_alive_max_count(100000);
     m_http->set_read_timeout(30, 0);
+    m_http->set_write_timeout(60, 0);
     m_routes->install(*m_http);
+    // The library listens with a backlog of 5: fifty coaches connecting at once would see
+    // connections reset. Keep the listening socket to widen its queue after binding.
+    m_http->set_socket_options([this](socket_t sock) {
+        httplib::default_socket_options(sock);
+        m_listening = int(sock);
+    });
 
     const std::string host = m_config.host.toStdString();
     if (m_config.port == 0) {
@@ -60,6 +68,7 @@ bool Server::start(QString* error) {
                 QStringLiteral("cannot listen on %1:%2").arg(m_config.host).arg(m_config.port));
         m_port = m_config.port;
     }
+    if (m_listening >= 0) ::listen(m_listening, SOMAXCONN);
     m_thread = std::thread([this] {
         m_http->listen_after_bind();
         m_ended = true;

@@ -50,6 +50,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_ended{false};
     int m_port = 0;
+    int m_listening = -1;
 };
 
 }  // namespace service

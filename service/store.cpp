@@ -120,6 +120,10 @@ QSqlDatabase Store::connection() {
     if (!m_postgres) {
         run(db, QStringLiteral("PRAGMA journal_mode=WAL"), {});
         run(db, QStringLiteral("PRAGMA synchronous=NORMAL"), {});
+        // Large documents: read them through the shared page cache of the system, and
+        // checkpoint (which syncs) every 64 MiB of log rather than every 4 MiB.
+        run(db, QStringLiteral("PRAGMA mmap_size=1073741824"), {});
+        run(db, QStringLiteral("PRAGMA wal_autocheckpoint=16384"), {});
         run(db, QStringLiteral("PRAGMA foreign_keys=ON"), {});
     }
     return db;

@@ -72,21 +72,21 @@ int nextId(const Json& list) {
 }
 
 // A stored element refers to the record that holds it; the reference follows where it stands.
-void fillReference(Json& element, std::string_view listName, const Json& holder) {
-    auto id = holder.find("id");
-    if (id == holder.end()) return;
+void fillReference(Json& element, std::string_view listName, const Json& holderId) {
+    if (holderId.is_null()) return;
     if (listName == "routes")
-        element["playerId"] = *id;
+        element["playerId"] = holderId;
     else if (listName == "routePoints")
-        element["routeId"] = *id;
+        element["routeId"] = holderId;
     else if (listName == kPasses)
-        element["PlayerID"] = *id;
+        element["PlayerID"] = holderId;
 }
 
-Json mergeRecord(const Json& record, const Json& changes, Mode mode);
+// Merges in place: large stored documents are changed where they lie, never copied whole.
+void mergeInto(Json& out, const Json& changes, Mode mode);
 
-Json mergeList(Json list, const Json& changes, std::string_view listName, const Json& holder,
-               Mode mode) {
+void mergeListInto(Json& list, const Json& changes, std::string_view listName, const Json& holderId,
+                   Mode mode) {
     const bool passes = listName == kPasses;
     for (const auto& change : changes) {
         const bool isNew = flag(change, "_new");
@@ -94,9 +94,10 @@ Json mergeList(Json list, const Json& changes, std::string_view listName, const 
         std::optional<size_t> match;
         if (mode == Mode::Store) {
             if (passes) {
-                Json keyed = change;
-                fillReference(keyed, listName, holder);
-                match = findMatch(list, keyed, true);
+                Json keyed = {{"PassOrd", change.value("PassOrd", Json())},
+                              {"PlayerID", change.value("PlayerID", Json())}};
+                fillReference(keyed, listName, holderId);
+                if (!keyed["PassOrd"].is_null()) match = findMatch(list, keyed, true);
             } else if (!isNew) {
                 match = findMatch(list, change, false);
             }
@@ -111,38 +112,38 @@ Json mergeList(Json list, const Json& changes, std::string_view listName, const 
         }
         if (match) {
             Json& element = list[*match];
-            element = mergeRecord(element, change, mode);
-            if (mode == Mode::Store) fillReference(element, listName, holder);
+            mergeInto(element, change, mode);
+            if (mode == Mode::Store) fillReference(element, listName, holderId);
             continue;
         }
         if (mode == Mode::Keep) {
             list.push_back(change);
             continue;
         }
-        Json source = change;
-        source.erase("id");
         Json element = Json::object();
         element["id"] = nextId(list);
-        element = mergeRecord(element, source, mode);
-        fillReference(element, listName, holder);
+        Json source = change;
+        source.erase("id");
+        mergeInto(element, source, mode);
+        fillReference(element, listName, holderId);
         list.push_back(std::move(element));
     }
-    return list;
 }
 
-Json mergeRecord(const Json& record, const Json& changes, Mode mode) {
-    Json out = record.is_object() ? record : Json::object();
-    if (!changes.is_object()) return out;
+void mergeInto(Json& out, const Json& changes, Mode mode) {
+    if (!out.is_object()) out = Json::object();
+    if (!changes.is_object()) return;
     for (const auto& [key, value] : changes.items()) {
         if (mode == Mode::Store && (key == "_new" || key == "_delete")) continue;
         if (isRecordList(value)) {
-            Json current = out.contains(key) && out[key].is_array() ? out[key] : Json::array();
-            out[key] = mergeList(std::move(current), value, key, out, mode);
+            const Json holderId = out.contains("id") ? out["id"] : Json();
+            Json& list = out[key];
+            if (!list.is_array()) list = Json::array();
+            mergeListInto(list, value, key, holderId, mode);
         } else {
             out[key] = value;
         }
     }
-    return out;
 }
 
 }  // namespace
@@ -192,11 +193,14 @@ Json changeList(const Json& oldList, const Json& newList, std::string_view listN
 }
 
 Json apply(const Json& record, const Json& changes) {
-    return mergeRecord(record, changes, Mode::Keep);
+    Json out = record;
+    mergeInto(out, changes, Mode::Keep);
+    return out;
 }
 
-Json mergeStored(const Json& stored, const Json& changes) {
-    return mergeRecord(stored, changes, Mode::Store);
+Json mergeStored(Json stored, const Json& changes) {
+    mergeInto(stored, changes, Mode::Store);
+    return stored;
 }
 
 }  // namespace change_set

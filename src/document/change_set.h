@@ -26,6 +26,6 @@ Json apply(const Json& record, const Json& changes);
 // The same merge as the service stores it: new elements get fresh ids within their list and
 // their `playerId`, `routeId` and `PlayerID` from the records that hold them; no `_new` or
 // `_delete` mark is kept. `changes` may be a change set or a whole document.
-Json mergeStored(const Json& stored, const Json& changes);
+Json mergeStored(Json stored, const Json& changes);
 
 }  // namespace change_set
