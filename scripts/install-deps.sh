@@ -18,7 +18,7 @@ packages=(
   xvfb xauth gnome-keyring dbus dbus-x11 libsecret-tools
   fonts-dejavu-core xdg-utils
   postgresql
-  nginx-light wrk
+  nginx-light openssl
 )
 
 missing=()

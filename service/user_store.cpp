@@ -49,44 +49,49 @@ Json UserStore::registerUser(const Json& form) {
     if (username.isEmpty() || email.isEmpty() || password.empty())
         throw ApiError::badRequest("username, email and password are required.");
 
-    const bool nameTaken = m_store
-                               .selectOne(QStringLiteral("SELECT 1 FROM users WHERE "
-                                                         "lower(username) = lower(?)"),
-                                          {username})
-                               .has_value();
-    const bool emailTaken =
-        m_store
-            .selectOne(QStringLiteral("SELECT 1 FROM users WHERE lower(email) = lower(?)"), {email})
-            .has_value();
-    if (nameTaken && emailTaken)
-        throw ApiError::conflict("An account with this username and email already exists.");
-    if (nameTaken) throw ApiError::conflict("An account with this username already exists.");
-    if (emailTaken) throw ApiError::conflict("An account with this email already exists.");
-
     const std::string hash = m_hasher.hash(password);
     if (hash.empty()) throw StoreError("password hashing failed");
     const QVariant first = form.contains("firstName") ? QVariant(field(form, "firstName"))
                                                       : QVariant(QMetaType(QMetaType::QString));
     const QVariant last = form.contains("lastName") ? QVariant(field(form, "lastName"))
                                                     : QVariant(QMetaType(QMetaType::QString));
-    qint64 id = 0;
-    try {
-        id = m_store.insert(
-            QStringLiteral("INSERT INTO users (username, email, fullname, first_name, last_name, "
-                           "password_hash, confirmed, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
-                           "RETURNING id"),
-            {username, email, field(form, "fullname"), first, last, QString::fromStdString(hash),
-             m_config.requireConfirmation ? 0 : 1, clock::now()});
-    } catch (const StoreError& e) {
-        // Another registration took the name or address between the check and the insert.
-        const std::string why = e.what();
-        if (why.find("UNIQUE") != std::string::npos || why.find("unique") != std::string::npos)
-            throw ApiError::conflict("An account with this username or email already exists.");
-        throw;
-    }
-    auto row = m_store.selectOne(
-        QStringLiteral("SELECT %1 FROM users WHERE id = ?").arg(kAccountColumns), {id});
-    return openSession(id, "session_token", accountRecord(*row));
+    Json account;
+    // The checks, the account and its first session in one transaction.
+    m_store.write([&] {
+        const bool nameTaken =
+            m_store
+                .selectOne(QStringLiteral("SELECT 1 FROM users WHERE lower(username) = lower(?)"),
+                           {username})
+                .has_value();
+        const bool emailTaken =
+            m_store
+                .selectOne(QStringLiteral("SELECT 1 FROM users WHERE lower(email) = lower(?)"),
+                           {email})
+                .has_value();
+        if (nameTaken && emailTaken)
+            throw ApiError::conflict("An account with this username and email already exists.");
+        if (nameTaken) throw ApiError::conflict("An account with this username already exists.");
+        if (emailTaken) throw ApiError::conflict("An account with this email already exists.");
+        qint64 id = 0;
+        try {
+            id = m_store.insert(
+                QStringLiteral("INSERT INTO users (username, email, fullname, first_name, "
+                               "last_name, password_hash, confirmed, created_at) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"),
+                {username, email, field(form, "fullname"), first, last,
+                 QString::fromStdString(hash), m_config.requireConfirmation ? 0 : 1, clock::now()});
+        } catch (const StoreError& e) {
+            // Another instance took the name or address between the check and the insert.
+            const std::string why = e.what();
+            if (why.find("UNIQUE") != std::string::npos || why.find("unique") != std::string::npos)
+                throw ApiError::conflict("An account with this username or email already exists.");
+            throw;
+        }
+        auto row = m_store.selectOne(
+            QStringLiteral("SELECT %1 FROM users WHERE id = ?").arg(kAccountColumns), {id});
+        account = openSession(id, "session_token", accountRecord(*row));
+    });
+    return account;
 }
 
 void UserStore::checkAttempts(const QString& account, const QString& address) {
