@@ -200,12 +200,18 @@ void PlaybookStore::share(Loaded& playbook, const Json& sharings) {
 void PlaybookStore::mergeContent(Loaded& playbook, const Json& body) {
     if (playbook.access == Access::ReadOnly)
         throw ApiError::forbidden("This playbook is shared read-only.");
-    Json stored = Json::parse(playbook.body.constBegin(), playbook.body.constEnd());
+    std::shared_ptr<Json> tree = m_cache.takeTree(playbook.head.id, playbook.revision);
+    Json stored =
+        tree ? std::move(*tree) : Json::parse(playbook.body.constBegin(), playbook.body.constEnd());
     Json merged = change_set::mergeStored(std::move(stored),
                                           merge::contentOf(body, playbook.access == Access::Owner));
-    if (auto name = merged.find("name"); name != merged.end())
+    if (auto name = merged.find("name"); name != merged.end()) {
         playbook.head.name = QString::fromStdString(name->get<std::string>());
-    playbook.body = merge::storedBody(std::move(merged));
+        merged.erase(name);
+    }
+    // The stored tree holds no service fields: contentOf kept only the name, taken out above.
+    playbook.body = QByteArray::fromStdString(merged.dump());
+    playbook.tree = std::make_shared<Json>(std::move(merged));
     save(playbook);
 }
 
@@ -221,6 +227,8 @@ std::string PlaybookStore::update(const SessionUser& user, qint64 id, const Json
         else
             mergeContent(playbook, body);
     });
+    // Only now that it is committed may other readers see this revision.
+    m_cache.put(playbook.head.id, playbook.revision, playbook.body, playbook.tree);
     return merge::answer(playbook.head, playbook.body);
 }
 

@@ -31,6 +31,7 @@ private:
         merge::Head head;
         QByteArray body;
         qint64 revision = 0;
+        std::shared_ptr<Json> tree;  // the parsed body, after a merge
         Access access = Access::None;
     };
     Loaded load(const SessionUser& user, qint64 id, bool lock);

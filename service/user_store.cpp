@@ -32,6 +32,9 @@ UserStore::UserStore(Store& store, PasswordHasher& hasher, const ServiceConfig& 
     : m_store(store), m_hasher(hasher), m_config(config) {}
 
 Json UserStore::openSession(qint64 userId, const char* tokenKey, Json record) {
+    // Expired sessions of this user go when a new one starts, so that the table stays small.
+    m_store.exec(QStringLiteral("DELETE FROM sessions WHERE user_id = ? AND expires_at <= ?"),
+                 {userId, clock::now()});
     const std::string token = auth::newToken();
     m_store.exec(QStringLiteral("INSERT INTO sessions (token_hash, user_id, expires_at) "
                                 "VALUES (?, ?, ?)"),

@@ -130,6 +130,31 @@ TEST_P(MergeTest, TwoCoachesUploadingAtTheSameMomentBothKeepTheirChanges) {
     EXPECT_EQ(stored["plays"][0]["bobField"], kEach - 1);
 }
 
+TEST_P(MergeTest, TwoInstancesOnOneDatabaseSeeEachOthersChanges) {
+    Client annA = user("ann");
+    const std::string path = makeBook(annA);
+    service::ServiceConfig second = server->config();
+    second.port = 0;
+    service::Server other(second);
+    ASSERT_TRUE(other.start(nullptr));
+    Client annB(other.port());
+    annB.token = annA.token;
+
+    // Each instance has read (and cached) the playbook before the other one changes it.
+    ASSERT_EQ(annB.get(path).body["plays"].size(), 1u);
+    ASSERT_EQ(annA.put(path, Json::parse(R"({"plays":[{"_new":true,"name":"From A"}]})")).status,
+              200);
+    const Json seenByB = annB.get(path).body;
+    ASSERT_EQ(seenByB["plays"].size(), 2u);
+    EXPECT_EQ(seenByB["plays"][1]["name"], "From A");
+    ASSERT_EQ(annB.put(path, Json::parse(R"({"plays":[{"id":1,"name":"Renamed by B"}]})")).status,
+              200);
+    const Json seenByA = annA.get(path).body;
+    EXPECT_EQ(seenByA["plays"][0]["name"], "Renamed by B");
+    EXPECT_EQ(seenByA["plays"].size(), 2u);
+    EXPECT_EQ(seenByA, annB.get(path).body);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, MergeTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          backendName);
 
