@@ -13,9 +13,21 @@ void say(const QString& line) {
     std::printf("%s\n", line.toLocal8Bit().constData());
 }
 
+// The command forms, checked before any database is opened or created.
+bool isCommand(const QStringList& words) {
+    const QString form = words.value(0) + QLatin1Char(' ') + words.value(1);
+    if (form == QLatin1String("users list")) return words.size() == 2;
+    if (form == QLatin1String("users confirm") || form == QLatin1String("users disable") ||
+        form == QLatin1String("teams add"))
+        return words.size() == 3;
+    if (form == QLatin1String("teams member")) return words.size() == 5;
+    return false;
+}
+
 }  // namespace
 
 int run(const QStringList& words, const ServiceConfig& given) {
+    if (!isCommand(words)) return 2;
     ServiceConfig config = given;
     if (config.database.isEmpty()) config.database = defaultDatabasePath();
     Store store(config.database);
