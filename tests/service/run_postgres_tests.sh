@@ -16,7 +16,13 @@ if [ "$(id -u)" -eq 0 ]; then
   chown postgres "$work"
   as_owner=(runuser -u postgres --)
 fi
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+# A loopback port nobody answers on.
+port=""
+for _ in $(seq 1 50); do
+  candidate=$((20000 + RANDOM % 40000))
+  if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then port=$candidate; break; fi
+done
+[ -n "$port" ] || { echo "no free port found"; exit 1; }
 user=$("${as_owner[@]}" id -un)
 
 cleanup() {
