@@ -12,11 +12,10 @@ data_dir=${VANTREL_RUN_DIR:-$PWD/build/run}
 mkdir -p "$data_dir"
 port=${VANTREL_NETWORK_PORT:-8765}
 service_pid=""
-if "$bin/vantrel-network" --help 2>/dev/null | grep -q -- '--port'; then
-  "$bin/vantrel-network" --port "$port" --database "$data_dir/network.db" >"$data_dir/network.log" 2>&1 &
-  service_pid=$!
-  trap '[ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null' EXIT
-fi
+"$bin/vantrel-network" serve --listen "127.0.0.1:$port" --db "$data_dir/network.db" \
+  --access-log >"$data_dir/network.log" 2>&1 &
+service_pid=$!
+trap '[ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null' EXIT
 
 app=("$bin/vantrel" --api "http://127.0.0.1:$port/" "$@")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -18,6 +18,7 @@ packages=(
   xvfb xauth gnome-keyring dbus dbus-x11 libsecret-tools
   fonts-dejavu-core xdg-utils
   postgresql
+  nginx-light openssl
 )
 
 missing=()

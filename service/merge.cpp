@@ -1,0 +1,59 @@
+#include "merge.h"
+
+#include <array>
+#include <string_view>
+
+namespace service::merge {
+
+bool isServiceField(const std::string& key) {
+    static constexpr std::array<std::string_view, 7> kFields{
+        "id", "name", "updatedAt", "owner", "ownerId", "shared", "sharings"};
+    for (auto field : kFields)
+        if (key == field) return true;
+    return false;
+}
+
+Json contentOf(Json upload, bool byOwner) {
+    Json content = Json::object();
+    for (auto& [key, value] : upload.items()) {
+        if (key == "name") {
+            if (byOwner && value.is_string() && !value.get<std::string>().empty())
+                content[key] = std::move(value);
+        } else if (!isServiceField(key)) {
+            content[key] = std::move(value);
+        }
+    }
+    return content;
+}
+
+QByteArray storedBody(Json document) {
+    for (auto it = document.begin(); it != document.end();) {
+        if (isServiceField(it.key()))
+            it = document.erase(it);
+        else
+            ++it;
+    }
+    return QByteArray::fromStdString(document.dump());
+}
+
+Json summary(const Head& head) {
+    return {{"id", head.id},
+            {"name", head.name},
+            {"updatedAt", head.updatedAt},
+            {"owner", head.owner},
+            {"ownerId", head.ownerId},
+            {"shared", !head.sharings.empty()},
+            {"sharings", head.sharings}};
+}
+
+std::string answer(const Head& head, const QByteArray& body) {
+    std::string out = summary(head).dump();
+    if (body.size() > 2 && body.front() == '{') {
+        out.pop_back();
+        out += ',';
+        out.append(body.constData() + 1, size_t(body.size() - 1));
+    }
+    return out;
+}
+
+}  // namespace service::merge

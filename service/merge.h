@@ -1,0 +1,36 @@
+// Glue between stored playbooks and the shared change-set merge: which fields of an upload are
+// content, and how a stored document and its service fields become one answer.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <string>
+
+#include "shell/json.h"
+
+namespace service::merge {
+
+// The fields the service keeps beside the document rather than inside it.
+bool isServiceField(const std::string& key);
+
+// The content part of an upload. The name is content only for the owner.
+Json contentOf(Json upload, bool byOwner);
+
+// The stored form of a document: compact JSON without the service fields.
+QByteArray storedBody(Json document);
+
+struct Head {
+    qint64 id = 0;
+    QString name;
+    QString updatedAt;
+    QString owner;
+    qint64 ownerId = 0;
+    Json sharings = Json::array();
+};
+
+// The service fields followed by the stored body, spliced as text so that large documents are
+// answered without being parsed again.
+std::string answer(const Head& head, const QByteArray& body);
+Json summary(const Head& head);
+
+}  // namespace service::merge

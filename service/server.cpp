@@ -1,0 +1,96 @@
+#include "server.h"
+
+#include <atomic>
+#include <chrono>
+
+#include <httplib.h>
+#include <sys/socket.h>
+
+#include "auth.h"
+#include "playbook_store.h"
+#include "routes.h"
+#include "store.h"
+#include "user_store.h"
+
+namespace service {
+
+Server::Server(ServiceConfig config) : m_config(std::move(config)) {}
+
+Server::~Server() {
+    stop();
+}
+
+bool Server::start(QString* error) {
+    auto fail = [error](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (m_config.database.isEmpty()) m_config.database = defaultDatabasePath();
+    if (m_config.appIds.isEmpty()) return fail(QStringLiteral("no application key is configured"));
+    m_store = std::make_unique<Store>(m_config.database);
+    QString why;
+    if (!m_store->open(&why)) return fail(QStringLiteral("cannot open the database: ") + why);
+    m_hasher = std::make_unique<PasswordHasher>(m_config.passwordHashing.toStdString());
+    m_users = std::make_unique<UserStore>(*m_store, *m_hasher, m_config);
+    m_playbooks = std::make_unique<PlaybookStore>(*m_store, *m_users);
+    m_routes = std::make_unique<Routes>(m_config, *m_users, *m_playbooks);
+
+    if (!m_config.tlsCert.isEmpty() || !m_config.tlsKey.isEmpty()) {
+        auto tls = std::make_unique<httplib::SSLServer>(m_config.tlsCert.toLocal8Bit().constData(),
+                                                        m_config.tlsKey.toLocal8Bit().constData());
+        if (!tls->is_valid())
+            return fail(QStringLiteral("the TLS certificate or key is not usable"));
+        m_http = std::move(tls);
+    } else {
+        m_http = std::make_unique<httplib::Server>();
+    }
+    const size_t threads = size_t(std::max(2, m_config.threads));
+    m_http->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    m_http->set_payload_max_length(m_config.maxBodyBytes);
+    m_http->set_keep_alive_max_count(100000);
+    m_http->set_read_timeout(30, 0);
+    m_http->set_write_timeout(60, 0);
+    m_routes->install(*m_http);
+    // The library listens with a backlog of 5: fifty coaches connecting at once would see
+    // connections reset. Keep the listening socket to widen its queue after binding.
+    m_http->set_socket_options([this](socket_t sock) {
+        httplib::default_socket_options(sock);
+        m_listening = int(sock);
+    });
+
+    const std::string host = m_config.host.toStdString();
+    if (m_config.port == 0) {
+        m_port = m_http->bind_to_any_port(host);
+        if (m_port <= 0) return fail(QStringLiteral("cannot listen on ") + m_config.host);
+    } else {
+        if (!m_http->bind_to_port(host, m_config.port))
+            return fail(
+                QStringLiteral("cannot listen on %1:%2").arg(m_config.host).arg(m_config.port));
+        m_port = m_config.port;
+    }
+    if (m_listening >= 0) ::listen(m_listening, SOMAXCONN);
+    m_thread = std::thread([this] {
+        m_http->listen_after_bind();
+        m_ended = true;
+    });
+    // stop() is only heard once the accept loop runs.
+    while (!m_http->is_running() && !m_ended)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+void Server::stop() {
+    if (m_http) m_http->stop();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+QString Server::baseUrl() const {
+    const bool tls = !m_config.tlsCert.isEmpty();
+    QString host = m_config.host;
+    if (host.contains(QLatin1Char(':'))) host = QLatin1Char('[') + host + QLatin1Char(']');
+    return QStringLiteral("%1://%2:%3/api/")
+        .arg(tls ? QStringLiteral("https") : QStringLiteral("http"), host)
+        .arg(m_port);
+}
+
+}  // namespace service

@@ -1,0 +1,224 @@
+#include "store.h"
+
+#include <atomic>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace service {
+namespace {
+
+std::atomic<int> g_storeSerial{0};
+
+// The connections a worker thread opened, removed when the thread ends.
+struct ThreadConnections {
+    std::map<QString, bool> names;
+    ~ThreadConnections() {
+        for (const auto& [name, unused] : names) {
+            { QSqlDatabase::database(name, false).close(); }
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+};
+thread_local ThreadConnections t_connections;
+
+QString threadTag() {
+    std::ostringstream out;
+    out << std::this_thread::get_id();
+    return QString::fromStdString(out.str());
+}
+
+// Schema versions, oldest first. %PK%, %ID% and %BLOB% are filled per database.
+const std::vector<std::vector<const char*>> kMigrations = {
+    {
+        "CREATE TABLE users (id %PK%, username TEXT NOT NULL, email TEXT NOT NULL, "
+        "fullname TEXT NOT NULL DEFAULT '', first_name TEXT, last_name TEXT, "
+        "password_hash TEXT NOT NULL, confirmed INTEGER NOT NULL DEFAULT 1, "
+        "disabled INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL)",
+        "CREATE UNIQUE INDEX users_username ON users (lower(username))",
+        "CREATE UNIQUE INDEX users_email ON users (lower(email))",
+        "CREATE TABLE sessions (token_hash TEXT PRIMARY KEY, user_id %ID% NOT NULL "
+        "REFERENCES users(id), expires_at TEXT NOT NULL)",
+        "CREATE INDEX sessions_user ON sessions (user_id)",
+        "CREATE TABLE teams (id %PK%, name TEXT NOT NULL UNIQUE)",
+        "CREATE TABLE team_members (user_id %ID% PRIMARY KEY REFERENCES users(id), "
+        "team_id %ID% NOT NULL REFERENCES teams(id), role TEXT NOT NULL)",
+        "CREATE TABLE playbooks (id %PK%, owner_id %ID% NOT NULL REFERENCES users(id), "
+        "name TEXT NOT NULL, updated_at TEXT NOT NULL, revision %ID% NOT NULL DEFAULT 1, "
+        "document %BLOB% NOT NULL)",
+        "CREATE INDEX playbooks_owner ON playbooks (owner_id)",
+        "CREATE TABLE sharings (id %PK%, playbook_id %ID% NOT NULL REFERENCES playbooks(id), "
+        "with_user %ID% REFERENCES users(id), with_team %ID% REFERENCES teams(id), "
+        "permission TEXT NOT NULL)",
+        "CREATE INDEX sharings_playbook ON sharings (playbook_id)",
+        "CREATE INDEX sharings_user ON sharings (with_user)",
+        "CREATE INDEX sharings_team ON sharings (with_team)",
+        "CREATE TABLE login_failures (subject TEXT NOT NULL, at_ms %ID% NOT NULL)",
+        "CREATE INDEX login_failures_subject ON login_failures (subject, at_ms)",
+    },
+};
+
+QSqlQuery run(QSqlDatabase db, const QString& sql, const QVariantList& values) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    // PostgreSQL prepares no DDL or transaction statements; those carry no values anyway.
+    if (values.isEmpty()) {
+        if (!query.exec(sql)) throw StoreError(query.lastError().text().toStdString());
+        return query;
+    }
+    if (!query.prepare(sql)) throw StoreError(query.lastError().text().toStdString());
+    for (const QVariant& value : values) query.addBindValue(value);
+    if (!query.exec()) throw StoreError(query.lastError().text().toStdString());
+    return query;
+}
+
+}  // namespace
+
+Store::Store(QString address)
+    : m_address(std::move(address)),
+      m_postgres(m_address.startsWith(QLatin1String("postgresql://")) ||
+                 m_address.startsWith(QLatin1String("postgres://"))),
+      m_prefix(QStringLiteral("vantrel-network-%1-").arg(++g_storeSerial)) {}
+
+Store::~Store() {
+    // Threads of the server have ended by now; this thread's connection goes with the store.
+    const QString name = m_prefix + threadTag();
+    if (t_connections.names.erase(name)) {
+        { QSqlDatabase::database(name, false).close(); }
+        QSqlDatabase::removeDatabase(name);
+    }
+}
+
+QSqlDatabase Store::connection() {
+    const QString name = m_prefix + threadTag();
+    if (t_connections.names.count(name)) return QSqlDatabase::database(name, false);
+    QSqlDatabase db;
+    if (m_postgres) {
+        const QUrl url(m_address);
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        const QString socketDir = QUrlQuery(url).queryItemValue(QStringLiteral("host"));
+        db.setHostName(socketDir.isEmpty() ? url.host() : socketDir);
+        if (url.port() > 0) db.setPort(url.port());
+        db.setUserName(url.userName());
+        db.setPassword(url.password());
+        db.setDatabaseName(url.path().mid(1));
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(m_address);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+    }
+    t_connections.names[name] = true;
+    if (!db.open()) throw StoreError(db.lastError().text().toStdString());
+    if (!m_postgres) {
+        run(db, QStringLiteral("PRAGMA journal_mode=WAL"), {});
+        run(db, QStringLiteral("PRAGMA synchronous=NORMAL"), {});
+        // Large documents: read them through the shared page cache of the system, and
+        // checkpoint (which syncs) every 64 MiB of log rather than every 4 MiB.
+        run(db, QStringLiteral("PRAGMA mmap_size=1073741824"), {});
+        run(db, QStringLiteral("PRAGMA wal_autocheckpoint=16384"), {});
+        run(db, QStringLiteral("PRAGMA foreign_keys=ON"), {});
+    }
+    return db;
+}
+
+bool Store::open(QString* error) {
+    try {
+        if (!m_postgres) {
+            const QFileInfo file(m_address);
+            QDir().mkpath(file.absolutePath());
+        }
+        connection();
+        migrate();
+        return true;
+    } catch (const StoreError& e) {
+        if (error) *error = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+int Store::schemaVersion() {
+    auto row = selectOne(QStringLiteral("SELECT max(version) FROM schema_version"));
+    return row && !(*row)[0].isNull() ? (*row)[0].toInt() : 0;
+}
+
+void Store::migrate() {
+    exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"));
+    const QString pk = m_postgres ? QStringLiteral("BIGSERIAL PRIMARY KEY")
+                                  : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    const QString id = m_postgres ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER");
+    const QString blob = m_postgres ? QStringLiteral("BYTEA") : QStringLiteral("BLOB");
+    for (size_t i = 0; i < kMigrations.size(); ++i) {
+        const int version = int(i) + 1;
+        write([&] {
+            // Checked inside the lock: two instances starting together migrate once.
+            if (schemaVersion() >= version) return;
+            for (const char* statement : kMigrations[i]) {
+                QString sql = QString::fromLatin1(statement);
+                sql.replace(QLatin1String("%PK%"), pk)
+                    .replace(QLatin1String("%ID%"), id)
+                    .replace(QLatin1String("%BLOB%"), blob);
+                exec(sql);
+            }
+            exec(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"), {version});
+        });
+    }
+}
+
+std::vector<Row> Store::select(const QString& sql, const QVariantList& values) {
+    QSqlQuery query = run(connection(), sql, values);
+    std::vector<Row> rows;
+    const int columns = query.record().count();
+    while (query.next()) {
+        Row row;
+        row.reserve(size_t(columns));
+        for (int c = 0; c < columns; ++c) row.push_back(query.value(c));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::optional<Row> Store::selectOne(const QString& sql, const QVariantList& values) {
+    auto rows = select(sql, values);
+    if (rows.empty()) return std::nullopt;
+    return std::move(rows.front());
+}
+
+int Store::exec(const QString& sql, const QVariantList& values) {
+    return run(connection(), sql, values).numRowsAffected();
+}
+
+qint64 Store::insert(const QString& sql, const QVariantList& values) {
+    QSqlQuery query = run(connection(), sql, values);
+    if (!query.next()) throw StoreError("the insert returned no id");
+    return query.value(0).toLongLong();
+}
+
+void Store::write(const std::function<void()>& work) {
+    QSqlDatabase db = connection();
+    run(db, m_postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"), {});
+    try {
+        work();
+        run(db, QStringLiteral("COMMIT"), {});
+    } catch (...) {
+        try {
+            run(db, QStringLiteral("ROLLBACK"), {});
+        } catch (const StoreError&) {
+            // The original failure is the one worth reporting.
+        }
+        throw;
+    }
+}
+
+QString Store::forUpdate(const QString& alias) const {
+    return m_postgres ? QStringLiteral(" FOR UPDATE OF ") + alias : QString();
+}
+
+}  // namespace service

@@ -1,0 +1,61 @@
+// The service's database: SQLite or PostgreSQL through QtSql, one connection per worker
+// thread, versioned schema migrations and write transactions. Owns nothing but its address;
+// each thread's connection is closed when the thread ends or the Store goes.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+namespace service {
+
+// A database failure: the driver's message, never the bound values.
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+using Row = std::vector<QVariant>;
+
+class Store {
+public:
+    // `address` is a file path (SQLite) or "postgresql://user:password@host:port/db"; a
+    // "host" query item names a unix socket directory.
+    explicit Store(QString address);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // Connects and brings the schema to the newest version. False with `error` on failure.
+    bool open(QString* error);
+    bool isPostgres() const { return m_postgres; }
+    int schemaVersion();
+
+    std::vector<Row> select(const QString& sql, const QVariantList& values = {});
+    std::optional<Row> selectOne(const QString& sql, const QVariantList& values = {});
+    // Rows changed.
+    int exec(const QString& sql, const QVariantList& values = {});
+    // An INSERT ... RETURNING id; the new id.
+    qint64 insert(const QString& sql, const QVariantList& values = {});
+
+    // Runs `work` in one transaction that holds the write lock from its start, so that a
+    // read-merge-write inside it cannot interleave with another writer. Rolls back on throw.
+    void write(const std::function<void()>& work);
+    // " FOR UPDATE OF alias" on PostgreSQL, where row locks replace SQLite's database lock.
+    QString forUpdate(const QString& alias) const;
+
+private:
+    QSqlDatabase connection();
+    void migrate();
+
+    QString m_address;
+    bool m_postgres = false;
+    QString m_prefix;  // of this store's connection names
+};
+
+}  // namespace service

@@ -1,0 +1,282 @@
+#include "user_store.h"
+
+#include "api_error.h"
+#include "clock.h"
+
+namespace service {
+namespace {
+
+// Never null: a null text would be stored as NULL.
+QString field(const Json& form, const char* key) {
+    const QString value = jsonutil::text(form, key).trimmed();
+    return value.isEmpty() ? QStringLiteral("") : value;
+}
+
+const QString kAccountColumns =
+    QStringLiteral("id, username, email, fullname, first_name, last_name, created_at");
+
+Json accountRecord(const Row& row) {
+    Json record = {{"id", row[0].toLongLong()},
+                   {"username", row[1].toString()},
+                   {"email", row[2].toString()},
+                   {"fullname", row[3].toString()}};
+    if (!row[4].isNull()) record["firstName"] = row[4].toString();
+    if (!row[5].isNull()) record["lastName"] = row[5].toString();
+    record["createdAt"] = row[6].toString();
+    return record;
+}
+
+}  // namespace
+
+UserStore::UserStore(Store& store, PasswordHasher& hasher, const ServiceConfig& config)
+    : m_store(store), m_hasher(hasher), m_config(config) {}
+
+Json UserStore::openSession(qint64 userId, const char* tokenKey, Json record) {
+    // Expired sessions of this user go when a new one starts, so that the table stays small.
+    m_store.exec(QStringLiteral("DELETE FROM sessions WHERE user_id = ? AND expires_at <= ?"),
+                 {userId, clock::now()});
+    const std::string token = auth::newToken();
+    m_store.exec(QStringLiteral("INSERT INTO sessions (token_hash, user_id, expires_at) "
+                                "VALUES (?, ?, ?)"),
+                 {QString::fromStdString(auth::tokenDigest(token)), userId,
+                  clock::inDays(m_config.sessionDays)});
+    record[tokenKey] = token;
+    return record;
+}
+
+Json UserStore::registerUser(const Json& form) {
+    if (!form.is_object()) throw ApiError::badRequest("The body must be a JSON object.");
+    const QString username = field(form, "username");
+    const QString email = field(form, "email");
+    const std::string password = jsonutil::text(form, "password").toStdString();
+    if (username.isEmpty() || email.isEmpty() || password.empty())
+        throw ApiError::badRequest("username, email and password are required.");
+
+    const std::string hash = m_hasher.hash(password);
+    if (hash.empty()) throw StoreError("password hashing failed");
+    const QVariant first = form.contains("firstName") ? QVariant(field(form, "firstName"))
+                                                      : QVariant(QMetaType(QMetaType::QString));
+    const QVariant last = form.contains("lastName") ? QVariant(field(form, "lastName"))
+                                                    : QVariant(QMetaType(QMetaType::QString));
+    Json account;
+    // The checks, the account and its first session in one transaction.
+    m_store.write([&] {
+        const bool nameTaken =
+            m_store
+                .selectOne(QStringLiteral("SELECT 1 FROM users WHERE lower(username) = lower(?)"),
+                           {username})
+                .has_value();
+        const bool emailTaken =
+            m_store
+                .selectOne(QStringLiteral("SELECT 1 FROM users WHERE lower(email) = lower(?)"),
+                           {email})
+                .has_value();
+        if (nameTaken && emailTaken)
+            throw ApiError::conflict("An account with this username and email already exists.");
+        if (nameTaken) throw ApiError::conflict("An account with this username already exists.");
+        if (emailTaken) throw ApiError::conflict("An account with this email already exists.");
+        qint64 id = 0;
+        try {
+            id = m_store.insert(
+                QStringLiteral("INSERT INTO users (username, email, fullname, first_name, "
+                               "last_name, password_hash, confirmed, created_at) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"),
+                {username, email, field(form, "fullname"), first, last,
+                 QString::fromStdString(hash), m_config.requireConfirmation ? 0 : 1, clock::now()});
+        } catch (const StoreError& e) {
+            // Another instance took the name or address between the check and the insert.
+            const std::string why = e.what();
+            if (why.find("UNIQUE") != std::string::npos || why.find("unique") != std::string::npos)
+                throw ApiError::conflict("An account with this username or email already exists.");
+            throw;
+        }
+        auto row = m_store.selectOne(
+            QStringLiteral("SELECT %1 FROM users WHERE id = ?").arg(kAccountColumns), {id});
+        account = openSession(id, "session_token", accountRecord(*row));
+    });
+    return account;
+}
+
+void UserStore::checkAttempts(const QString& account, const QString& address) {
+    const qint64 since = clock::nowMs() - qint64(m_config.windowMinutes) * 60 * 1000;
+    auto count = [&](const QString& subject) {
+        auto row = m_store.selectOne(
+            QStringLiteral("SELECT count(*) FROM login_failures WHERE subject = ? AND at_ms > ?"),
+            {subject, since});
+        return row ? (*row)[0].toInt() : 0;
+    };
+    if (count(QStringLiteral("account:") + account) >= m_config.maxFailuresPerAccount ||
+        count(QStringLiteral("address:") + address) >= m_config.maxFailuresPerAddress)
+        throw ApiError(429, "TooManyRequestsError",
+                       "Too many failed log-in attempts. Please try again later.");
+}
+
+void UserStore::recordFailure(const QString& account, const QString& address) {
+    const qint64 now = clock::nowMs();
+    m_store.write([&] {
+        m_store.exec(QStringLiteral("DELETE FROM login_failures WHERE at_ms < ?"),
+                     {now - qint64(m_config.windowMinutes) * 60 * 1000});
+        m_store.exec(QStringLiteral("INSERT INTO login_failures (subject, at_ms) VALUES (?, ?)"),
+                     {QStringLiteral("account:") + account, now});
+        m_store.exec(QStringLiteral("INSERT INTO login_failures (subject, at_ms) VALUES (?, ?)"),
+                     {QStringLiteral("address:") + address, now});
+    });
+}
+
+Json UserStore::login(const QString& identity, bool byEmail, const std::string& password,
+                      const QString& address) {
+    const QString account = identity.trimmed().toLower();
+    if (account.isEmpty() || password.empty())
+        throw ApiError::badRequest("username or email, and password are required.");
+    checkAttempts(account, address);
+    const QString column = byEmail ? QStringLiteral("email") : QStringLiteral("username");
+    auto row = m_store.selectOne(
+        QStringLiteral("SELECT %1, password_hash, confirmed, disabled FROM users WHERE "
+                       "lower(%2) = ?")
+            .arg(kAccountColumns, column),
+        {account});
+    bool valid = false;
+    if (row) {
+        valid =
+            m_hasher.verify((*row)[7].toString().toStdString(), password) && (*row)[9].toInt() == 0;
+    } else {
+        m_hasher.verifyNothing(password);
+    }
+    if (!valid) {
+        recordFailure(account, address);
+        throw ApiError::unauthorized("Invalid username/email or password.");
+    }
+    if (m_config.requireConfirmation && (*row)[8].toInt() == 0)
+        throw ApiError::forbidden("This account is not confirmed yet.");
+    m_store.exec(QStringLiteral("DELETE FROM login_failures WHERE subject = ?"),
+                 {QStringLiteral("account:") + account});
+    const qint64 id = (*row)[0].toLongLong();
+    return openSession(id, "sessionToken", accountRecord(*row));
+}
+
+void UserStore::logout(const std::string& token) {
+    m_store.exec(QStringLiteral("DELETE FROM sessions WHERE token_hash = ?"),
+                 {QString::fromStdString(auth::tokenDigest(token))});
+}
+
+SessionUser UserStore::authenticate(const std::string& token) {
+    if (token.empty()) throw ApiError::unauthorized();
+    auto row = m_store.selectOne(
+        QStringLiteral("SELECT u.id, u.username, u.confirmed, u.disabled, m.team_id "
+                       "FROM sessions s JOIN users u ON u.id = s.user_id "
+                       "LEFT JOIN team_members m ON m.user_id = u.id "
+                       "WHERE s.token_hash = ? AND s.expires_at > ?"),
+        {QString::fromStdString(auth::tokenDigest(token)), clock::now()});
+    if (!row || (*row)[3].toInt() != 0)
+        throw ApiError::unauthorized("The session is invalid or has expired.");
+    if (m_config.requireConfirmation && (*row)[2].toInt() == 0)
+        throw ApiError::forbidden("This account is not confirmed yet.");
+    return {(*row)[0].toLongLong(), (*row)[1].toString(),
+            (*row)[4].isNull() ? 0 : (*row)[4].toLongLong()};
+}
+
+Json UserStore::find(const QString& column, const QString& value) {
+    Json users = Json::array();
+    const QString sql = column == QLatin1String("email")
+                            ? QStringLiteral(
+                                  "SELECT id, username FROM users WHERE "
+                                  "lower(email) = lower(?) AND disabled = 0")
+                            : QStringLiteral(
+                                  "SELECT id, username FROM users WHERE "
+                                  "lower(username) = lower(?) AND disabled = 0");
+    for (const Row& row : m_store.select(sql, {value.trimmed()}))
+        users.push_back({{"id", row[0].toLongLong()}, {"username", row[1].toString()}});
+    return users;
+}
+
+Json UserStore::info(const SessionUser& caller, qint64 id, bool withTeam) {
+    auto row = m_store.selectOne(
+        QStringLiteral("SELECT %1 FROM users WHERE id = ?").arg(kAccountColumns), {id});
+    if (!row) throw ApiError::notFound("No such user.");
+    if (caller.id != id) return {{"id", id}, {"username", (*row)[1].toString()}};
+    Json record = accountRecord(*row);
+    if (withTeam) {
+        auto team = m_store.selectOne(
+            QStringLiteral("SELECT t.id, m.role, t.name FROM team_members m "
+                           "JOIN teams t ON t.id = m.team_id WHERE m.user_id = ?"),
+            {id});
+        if (team)
+            record["team"] = {{"id", (*team)[0].toLongLong()},
+                              {"role", (*team)[1].toString()},
+                              {"name", (*team)[2].toString()}};
+    }
+    return record;
+}
+
+std::optional<qint64> UserStore::userId(const QString& username) {
+    auto row = m_store.selectOne(
+        QStringLiteral("SELECT id FROM users WHERE lower(username) = lower(?)"), {username});
+    if (!row) return std::nullopt;
+    return (*row)[0].toLongLong();
+}
+
+std::optional<qint64> UserStore::teamId(const QString& name) {
+    auto row = m_store.selectOne(QStringLiteral("SELECT id FROM teams WHERE name = ?"), {name});
+    if (!row) return std::nullopt;
+    return (*row)[0].toLongLong();
+}
+
+bool UserStore::teamExists(qint64 id) {
+    return m_store.selectOne(QStringLiteral("SELECT 1 FROM teams WHERE id = ?"), {id}).has_value();
+}
+
+std::vector<Json> UserStore::listUsers() {
+    std::vector<Json> users;
+    for (const Row& row : m_store.select(QStringLiteral(
+             "SELECT u.id, u.username, u.email, u.confirmed, u.disabled, t.name, m.role "
+             "FROM users u LEFT JOIN team_members m ON m.user_id = u.id "
+             "LEFT JOIN teams t ON t.id = m.team_id ORDER BY u.id")))
+        users.push_back({{"id", row[0].toLongLong()},
+                         {"username", row[1].toString()},
+                         {"email", row[2].toString()},
+                         {"confirmed", row[3].toInt() != 0},
+                         {"disabled", row[4].toInt() != 0},
+                         {"team", row[5].isNull() ? QString() : row[5].toString()},
+                         {"role", row[6].isNull() ? QString() : row[6].toString()}});
+    return users;
+}
+
+bool UserStore::setConfirmed(const QString& username) {
+    return m_store.exec(QStringLiteral("UPDATE users SET confirmed = 1 WHERE lower(username) = "
+                                       "lower(?)"),
+                        {username}) > 0;
+}
+
+bool UserStore::setDisabled(const QString& username) {
+    bool done = false;
+    m_store.write([&] {
+        auto id = userId(username);
+        if (!id) return;
+        m_store.exec(QStringLiteral("UPDATE users SET disabled = 1 WHERE id = ?"), {*id});
+        m_store.exec(QStringLiteral("DELETE FROM sessions WHERE user_id = ?"), {*id});
+        done = true;
+    });
+    return done;
+}
+
+qint64 UserStore::addTeam(const QString& name) {
+    return m_store.insert(QStringLiteral("INSERT INTO teams (name) VALUES (?) RETURNING id"),
+                          {name});
+}
+
+bool UserStore::setMember(const QString& team, const QString& username, const QString& role) {
+    bool done = false;
+    m_store.write([&] {
+        auto teamRow = teamId(team);
+        auto user = userId(username);
+        if (!teamRow || !user) return;
+        m_store.exec(QStringLiteral("DELETE FROM team_members WHERE user_id = ?"), {*user});
+        m_store.exec(
+            QStringLiteral("INSERT INTO team_members (user_id, team_id, role) VALUES (?, ?, ?)"),
+            {*user, *teamRow, role});
+        done = true;
+    });
+    return done;
+}
+
+}  // namespace service

@@ -1,0 +1,31 @@
+// Change sets between two versions of a playbook document: computing them (what the app
+// uploads) and merging them into a document (the app's history and the service's store).
+// Pure functions on JSON values; the caller owns every document passed in and returned.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "shell/json.h"
+
+namespace change_set {
+
+// The difference from `oldRecord` to `newRecord`: the old `id`, every plain field that is new
+// or changed, and the change list of every list field. Nothing when the two do not differ.
+std::optional<Json> difference(const Json& oldRecord, const Json& newRecord);
+
+// The change list of one list field: new elements whole with `_new`, changed ones as their
+// difference, removed ones as their key with `_delete`. Elements are matched by `id`, in
+// `playPasses` by `PlayerID` and `PassOrd`.
+Json changeList(const Json& oldList, const Json& newList, std::string_view listName);
+
+// A copy of `record` with `changes` merged in: plain fields replace, change lists are applied
+// element by element; unmatched elements are appended keeping their `_new` mark.
+Json apply(const Json& record, const Json& changes);
+
+// The same merge as the service stores it: new elements get fresh ids within their list and
+// their `playerId`, `routeId` and `PlayerID` from the records that hold them; no `_new` or
+// `_delete` mark is kept. `changes` may be a change set or a whole document.
+Json mergeStored(Json stored, const Json& changes);
+
+}  // namespace change_set
