@@ -17,7 +17,7 @@ service_pid=""
 service_pid=$!
 trap '[ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null' EXIT
 
-app=("$bin/vantrel" --api "http://127.0.0.1:$port/" "$@")
+app=("$bin/vantrel" --api "http://127.0.0.1:$port/api/" "$@")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   xvfb-run -a -s "-screen 0 1024x768x24" "${app[@]}"
 else
