@@ -6,18 +6,11 @@
 #include <QEventLoop>
 
 #include "document/playbook.h"
+#include "no_credential_store.h"
 #include "storage/startup.h"
 #include "tool_alerts.h"
 
 namespace {
-
-// The tool never keeps the service password: a legacy password stays where it is for the app.
-class NoCredentialStore : public CredentialStore {
-public:
-    bool savePassword(const QString&) override { return false; }
-    std::optional<QString> loadPassword() override { return std::nullopt; }
-    bool removePassword() override { return false; }
-};
 
 void print(std::FILE* out, const Json& value) {
     std::fprintf(out, "%s\n", value.dump(2).c_str());
