@@ -109,6 +109,9 @@ Json AppContext::dumpState() {
         }
     }
     state["alerts"] = shown;
-    state["activePlaybook"] = storage.playbooks.getActivePlaybookName();
+    // Before the splash has opened the playbooks (the update screen) there is none to ask for:
+    // looking it up would create one.
+    state["activePlaybook"] =
+        storage.playbooks.isReady() ? storage.playbooks.getActivePlaybookName() : QString();
     return state;
 }
