@@ -91,6 +91,10 @@ TEST(ScriptRun, ALegacyPlaybookShowsTheUpdateScreenThenTheSplash) {
     // The spinner's dark square in the centre, on the lighter board.
     EXPECT_EQ(QColor(shot.pixel(512 - 40, 384 - 40)), QColor(26, 26, 26));
     EXPECT_GT(qGray(shot.pixel(512, 200)), 26);
+    // At the end the green check mark stands where the spinner was.
+    const QColor done(QImage(work.filePath(QStringLiteral("update_done.png"))).pixel(500, 400));
+    EXPECT_GT(done.green(), done.red() + 40);
+    EXPECT_GT(done.green(), done.blue() + 40);
     // A dump on the update screen leaves the registry alone: no playbook is looked up yet.
     QFile dump(work.filePath(QStringLiteral("update_state.json")));
     ASSERT_TRUE(dump.open(QIODevice::ReadOnly));

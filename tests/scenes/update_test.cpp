@@ -75,8 +75,6 @@ TEST_F(UpdateSceneTest, TheScreenShowsItsTextsAndTheSpinnerOverTheHiddenCheckMar
     auto* checkMark = scene->getObject<Picture>(s("checkMark"));
     EXPECT_EQ(checkMark->contentBounds(), QRectF(480, 352, 64, 64));
     EXPECT_FALSE(checkMark->isVisible());
-    EXPECT_FALSE(checkMark->isMissing());
-    EXPECT_FALSE(scene->getObject<Picture>(s("background"))->isMissing());
 }
 
 TEST_F(UpdateSceneTest, OneEntryATickThenTheCheckMarkAndTwoSecondsLaterTheSplash) {
