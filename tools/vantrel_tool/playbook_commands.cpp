@@ -85,7 +85,8 @@ int run(const QString& command, const QStringList& arguments, const AppConfig& c
         return 0;
     }
     if (!start(context))
-        return fail(QStringLiteral("playbook databases of an earlier version wait for conversion"));
+        return fail(QStringLiteral(
+            "playbook databases of an earlier version wait for conversion; run migrate first"));
     PlaybookManager& playbooks = context.playbooks;
     if (command == QStringLiteral("create")) {
         playbooks.createPlaybookFromName(arguments[0]);
