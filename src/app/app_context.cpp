@@ -8,6 +8,7 @@
 #include "platform/native_alerts.h"
 #include "scenes/editor/editor_scene.h"
 #include "scenes/splash.h"
+#include "scenes/update.h"
 #include "ui/widget_theme_vantrel.h"
 
 namespace {
@@ -47,6 +48,8 @@ AppContext::AppContext(AppConfig configuration, Mode mode)
     QDir().mkpath(config.documentsDirectory);
     QDir().mkpath(config.temporaryDirectory);
     // Scenes are made by name; later screens register here without touching the manager.
+    scenes.registerScene(QStringLiteral("update"),
+                         [this] { return std::make_unique<UpdateScene>(sceneContext); });
     scenes.registerScene(QStringLiteral("splash"),
                          [this] { return std::make_unique<SplashScene>(sceneContext); });
     scenes.registerScene(QStringLiteral("editor"),
@@ -106,6 +109,9 @@ Json AppContext::dumpState() {
         }
     }
     state["alerts"] = shown;
-    state["activePlaybook"] = storage.playbooks.getActivePlaybookName();
+    // Before the splash has opened the playbooks (the update screen) there is none to ask for:
+    // looking it up would create one.
+    state["activePlaybook"] =
+        storage.playbooks.isReady() ? storage.playbooks.getActivePlaybookName() : QString();
     return state;
 }

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include "migration/legacy_schema.h"
 #include "shell/json.h"
 
 namespace {
@@ -73,4 +74,33 @@ TEST(ScriptRun, AFailedExpectationExitsWithOneAndSaysWhy) {
     EXPECT_TRUE(run.errors.contains(
         QStringLiteral("expected the scene \"update\", the current scene is \"splash\"")))
         << run.errors.toStdString();
+}
+
+TEST(ScriptRun, ALegacyPlaybookShowsTheUpdateScreenThenTheSplash) {
+    QTemporaryDir work;
+    ASSERT_TRUE(QDir(work.path()).mkpath(QStringLiteral("documents")));
+    ASSERT_TRUE(legacy_schema::LegacyDatabase::create(
+        work.filePath(QStringLiteral("documents/Week 1.vpb")), 2, QStringLiteral("Week 1")));
+    const QString script = QFileInfo(QStringLiteral(VANTREL_TEST_DATA))
+                               .dir()
+                               .filePath(QStringLiteral("e2e/data/update.json"));
+    const ProcessRun run = runScript(script, work);
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    const QImage shot(work.filePath(QStringLiteral("update.png")));
+    ASSERT_EQ(shot.size(), QSize(1024, 768));
+    // The spinner's dark square in the centre, on the lighter board.
+    EXPECT_EQ(QColor(shot.pixel(512 - 40, 384 - 40)), QColor(26, 26, 26));
+    EXPECT_GT(qGray(shot.pixel(512, 200)), 26);
+    // At the end the green check mark stands where the spinner was.
+    const QColor done(QImage(work.filePath(QStringLiteral("update_done.png"))).pixel(500, 400));
+    EXPECT_GT(done.green(), done.red() + 40);
+    EXPECT_GT(done.green(), done.blue() + 40);
+    // A dump on the update screen leaves the registry alone: no playbook is looked up yet.
+    QFile dump(work.filePath(QStringLiteral("update_state.json")));
+    ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+    const Json state = Json::parse(dump.readAll().toStdString());
+    EXPECT_EQ(state["scene"], "update");
+    EXPECT_EQ(state["activePlaybook"], "");
+    EXPECT_TRUE(QFile::exists(work.filePath(QStringLiteral("documents/Week_1.json"))));
+    EXPECT_FALSE(QFile::exists(work.filePath(QStringLiteral("documents/Week 1.vpb"))));
 }

@@ -245,6 +245,17 @@ Pictures windowPictures() {
     out.push_back({windows("playerSettings.png"), {979, 220}, paintPlayerSettings});
     out.push_back({windows("trash.png"), {979, 107}, paintTrashBar});
     out.push_back({windows("contacts.png"), {1024, 768}, paintContacts});
+    // The update screen's "done": a white tick on a green disc.
+    out.push_back({u"images/ui/checkMark.png"_s, {64, 64}, [](QPainter& p, QSizeF s) {
+                       const QRectF disc(QPointF(2, 2), s - QSizeF(4, 4));
+                       QLinearGradient fill(disc.topLeft(), disc.bottomLeft());
+                       fill.setColorAt(0, kit::kGreenTop);
+                       fill.setColorAt(1, kit::kGreenBottom);
+                       p.setPen(QPen(kit::kEdge, 1.5));
+                       p.setBrush(fill);
+                       p.drawEllipse(disc);
+                       icons::check(p, disc.adjusted(14, 14, -14, -14), kit::kText);
+                   }});
 
     const struct {
         const char* name;

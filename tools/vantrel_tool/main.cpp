@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QProcessEnvironment>
 
+#include "migrate_command.h"
 #include "playbook_commands.h"
 #include "shell/debug.h"
 
@@ -15,7 +16,8 @@ const char* kUsage =
     "  rename OLD NEW       rename a playbook\n"
     "  delete NAME          delete a playbook\n"
     "  activate NAME        make a playbook the active one\n"
-    "  show FILE            print a document as the app reads it\n";
+    "  show FILE            print a document as the app reads it\n"
+    "  migrate              convert the playbook databases of an earlier version\n";
 
 // The command and its arguments: everything that is not an option of the configuration.
 QStringList positional(const QStringList& arguments) {
@@ -42,15 +44,17 @@ int main(int argc, char** argv) {
         return 0;
     }
     const QStringList words = positional(args);
+    const bool migrate = !words.isEmpty() && words.first() == QStringLiteral("migrate");
     if (args.contains(QStringLiteral("--help")) || words.isEmpty() ||
-        !playbook_commands::handles(words.first())) {
+        (!migrate && !playbook_commands::handles(words.first()))) {
         std::fputs(kUsage, args.contains(QStringLiteral("--help")) ? stdout : stderr);
         return args.contains(QStringLiteral("--help")) ? 0 : 2;
     }
     const AppConfig config =
         app_config::load(app_config::overridesFrom(args, QProcessEnvironment::systemEnvironment()));
     debug::setDebugMode(config.debugMode);
-    const int code = playbook_commands::run(words.first(), words.mid(1), config, stdout);
+    const int code = migrate ? migrate_command::run(words.mid(1), config, stdout)
+                             : playbook_commands::run(words.first(), words.mid(1), config, stdout);
     if (code == 2) std::fputs(kUsage, stderr);
     return code;
 }

@@ -6,18 +6,11 @@
 #include <QEventLoop>
 
 #include "document/playbook.h"
+#include "no_credential_store.h"
 #include "storage/startup.h"
 #include "tool_alerts.h"
 
 namespace {
-
-// The tool never keeps the service password: a legacy password stays where it is for the app.
-class NoCredentialStore : public CredentialStore {
-public:
-    bool savePassword(const QString&) override { return false; }
-    std::optional<QString> loadPassword() override { return std::nullopt; }
-    bool removePassword() override { return false; }
-};
 
 void print(std::FILE* out, const Json& value) {
     std::fprintf(out, "%s\n", value.dump(2).c_str());
@@ -92,7 +85,8 @@ int run(const QString& command, const QStringList& arguments, const AppConfig& c
         return 0;
     }
     if (!start(context))
-        return fail(QStringLiteral("playbook databases of an earlier version wait for conversion"));
+        return fail(QStringLiteral(
+            "playbook databases of an earlier version wait for conversion; run migrate first"));
     PlaybookManager& playbooks = context.playbooks;
     if (command == QStringLiteral("create")) {
         playbooks.createPlaybookFromName(arguments[0]);
