@@ -107,5 +107,7 @@ Json AppContext::dumpState() {
     }
     state["alerts"] = shown;
     state["activePlaybook"] = storage.playbooks.getActivePlaybookName();
+    if (auto* editor = dynamic_cast<EditorScene*>(scenes.getScene(QStringLiteral("editor"))))
+        state["editor"] = editor->dumpState();
     return state;
 }
