@@ -268,10 +268,12 @@ void EditorScene::onShake() {
 
 void EditorScene::show(const SceneEvent& event) {
     if (event.phase != ScenePhase::did) return;
-    const bool hidden =
-        m_context.device.platformName() == QLatin1String("Android") ||
-        m_context.storage.networkSession.isSignedIn() ||
-        m_context.storage.files.loadValue(QStringLiteral("hide_signup_message")).has_value();
+    const std::optional<Json> declined =
+        m_context.storage.files.loadValue(QStringLiteral("hide_signup_message"));
+    const bool hidden = m_context.device.platformName() == QLatin1String("Android") ||
+                        m_context.storage.networkSession.isSignedIn() ||
+                        (declined && (*declined == true || *declined == "true" ||
+                                      (declined->is_number() && *declined != 0)));
     if (!hidden && m_context.scenes.hasScene(QStringLiteral("signup_message")))
         m_context.scenes.showOverlay(QStringLiteral("signup_message"),
                                      effectNamed(QStringLiteral("slideDown")));

@@ -26,7 +26,10 @@ TEST(EditorTitle, NamesAreCutByTheirLengthInBytes) {
         {QStringLiteral("Tigers"), unsaved, false, QStringLiteral("Tigers")},
         // 24 bytes stay whole; 25 are cut.
         {QString(24, QLatin1Char('a')), {}, false, QString(24, QLatin1Char('a'))},
-        {QString(25, QLatin1Char('a')), {}, false, QString(22, QLatin1Char('a')) + QStringLiteral("...")},
+        {QString(25, QLatin1Char('a')),
+         {},
+         false,
+         QString(22, QLatin1Char('a')) + QStringLiteral("...")},
         // The whole title is cut to 36 bytes and "...".
         {thirty, CurrentPlay{1, QStringLiteral("Quarterback sneak"), {}}, false,
          QStringLiteral("abcdefghijklmnopqrstuv... : Quarterb...")},
@@ -46,7 +49,8 @@ TEST_F(EditorTest, TheTitleShowsTheActivePlaybookAtItsPlace) {
     EXPECT_DOUBLE_EQ(title->anchorX(), 0);
     editor()->currentPlay = {3, QStringLiteral("Sweep"), {}};
     send(QStringLiteral("loadPlaybookName"), {{"clear", false}});
-    EXPECT_EQ(title->text(), storage->playbooks.getActivePlaybookName() + QStringLiteral(" : Sweep"));
+    EXPECT_EQ(title->text(),
+              storage->playbooks.getActivePlaybookName() + QStringLiteral(" : Sweep"));
     send(QStringLiteral("loadPlaybookName"), {{"clear", true}});
     EXPECT_EQ(title->text(), storage->playbooks.getActivePlaybookName());
     EXPECT_EQ(controls().title.data(), title);  // replaced text, same object
@@ -292,4 +296,50 @@ TEST(DisplayVisibility, SkipsAndReportsWhatIsNotADisplayObject) {
     EXPECT_FALSE(third->isVisible());
     EXPECT_EQ(console.lines(),
               QStringList{QStringLiteral("(W) Object number 2 is not a display object")});
+}
+
+TEST_F(EditorTest, TheSignupReminderShowsUnlessDeclinedOrSignedIn) {
+    int reminders = 0;
+    scenes.registerScene(QStringLiteral("signup_message"), [&reminders] {
+        ++reminders;
+        return std::make_unique<Scene>(QStringLiteral("signup_message"));
+    });
+    open();
+    timeline.advance(600);
+    EXPECT_EQ(reminders, 1);
+    EXPECT_EQ(scenes.getSceneName(QStringLiteral("overlay")), QStringLiteral("signup_message"));
+    scenes.hideOverlay();
+
+    // A stored "false" is no refusal; a stored "true" is.
+    storage->files.saveValue(QStringLiteral("hide_signup_message"), false);
+    scenes.gotoScene(QStringLiteral("how_to"));
+    timeline.advance(600);
+    scenes.gotoScene(QStringLiteral("editor"));
+    timeline.advance(600);
+    EXPECT_EQ(reminders, 2);
+    scenes.hideOverlay();
+    storage->files.saveValue(QStringLiteral("hide_signup_message"), true);
+    scenes.gotoScene(QStringLiteral("how_to"));
+    timeline.advance(600);
+    scenes.gotoScene(QStringLiteral("editor"));
+    timeline.advance(600);
+    EXPECT_EQ(reminders, 2);
+}
+
+TEST_F(EditorTest, HidingSavesTheFieldAndStopsListening) {
+    open();
+    int saves = 0;
+    int discarded = 0;
+    editor()->hooks.saveSessionPlay = [&saves] { ++saves; };
+    editor()->hooks.discardPasses = [&discarded] { ++discarded; };
+    QPointer<EditorScene> old = editor();
+    scenes.gotoScene(QStringLiteral("how_to"));
+    timeline.advance(600);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(discarded, 1);
+    // The editor removed itself; a new one comes next time.
+    EXPECT_EQ(scenes.getScene(QStringLiteral("editor")), nullptr);
+    EXPECT_TRUE(old.isNull());
+    appEvents.suspend();  // nobody listens any more
+    EXPECT_EQ(saves, 1);
 }
