@@ -82,6 +82,10 @@ public:
     Json dumpState() const;
 
     ActivitySpinner* spinner() const { return m_spinner.get(); }
+    // The trash icon's screen bounds, where the pass manager drops pass markers to delete them.
+    QRectF trashBounds() const {
+        return editorControls.trashIcon ? editorControls.trashIcon->contentBounds() : QRectF();
+    }
 
     EditorState editorState;
     CurrentPlay currentPlay;
