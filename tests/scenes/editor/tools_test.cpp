@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editor_fixture.h"
+#include "scenes/editor/toolbar.h"
 
 using platform::widgets::Switch;
 
@@ -277,4 +278,23 @@ TEST_F(EditorTest, ThePlayBooksSwitchOpensTheListAndClosesItOnTheNextPress) {
     EXPECT_FALSE(controls().playBookListB->isOn());
     EXPECT_EQ(closed, closedBefore + 1);
     EXPECT_EQ(opened, 1);
+}
+
+TEST_F(EditorTest, WhileARunIsActiveResetTakesTheSaveSwitchsPlace) {
+    open();
+    EXPECT_FALSE(controls().buttonReset->isVisible());
+    EXPECT_DOUBLE_EQ(controls().saveB->alpha(), 1);
+    EXPECT_EQ(controls().buttonReset->x(), controls().saveB->x());
+    state().playRunning = true;
+    editor_toolbar::showRunControls(*editor());
+    EXPECT_TRUE(controls().buttonReset->isVisible());
+    EXPECT_DOUBLE_EQ(controls().saveB->alpha(), 0);
+    int rewinds = 0;
+    editor()->hooks.rewindPlay = [&rewinds] { ++rewinds; };
+    tap(controls().buttonReset);
+    EXPECT_EQ(rewinds, 1);
+    state().playRunning = false;
+    editor_toolbar::showRunControls(*editor());
+    EXPECT_FALSE(controls().buttonReset->isVisible());
+    EXPECT_DOUBLE_EQ(controls().saveB->alpha(), 1);
 }
