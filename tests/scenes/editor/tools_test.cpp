@@ -67,13 +67,14 @@ TEST_F(EditorTest, ToolSwitchesFollowTheToolTable) {
          false,
          {"shootLine"}},
     };
+    std::vector<bool> passes;  // what the pass manager was told, per case
+    open();
+    editor()->hooks.togglePassingMode = [&passes](bool on) { passes.push_back(on); };
     for (const ToolCase& c : cases) {
         SCOPED_TRACE(c.name);
-        if (editor() == nullptr) open();
         // Each case starts from no tool.
         editor()->tools().resetTool();
-        std::vector<bool> passes;
-        editor()->hooks.togglePassingMode = [&passes](bool on) { passes.push_back(on); };
+        passes.clear();
         for (const char* id : c.presses) tap(switchNamed(controls(), QString::fromLatin1(id)));
         EXPECT_EQ(state().currentTool, c.currentTool);
         EXPECT_EQ(state().drawing, c.drawing);
