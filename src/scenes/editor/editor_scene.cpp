@@ -1,6 +1,7 @@
 #include "scenes/editor/editor_scene.h"
 
 #include "scenes/editor/field.h"
+#include "scenes/editor/settings_values.h"
 #include "scenes/editor/side_menus.h"
 #include "scenes/editor/toolbar.h"
 #include "scenes/editor/tools.h"
@@ -167,22 +168,8 @@ void EditorScene::buildPictureHeader() {
 }
 
 void EditorScene::readSettings() {
-    FileManager& files = m_context.storage.files;
-    const auto number = [&files](const char* key) -> std::optional<double> {
-        const std::optional<Json> value = files.loadValue(QString::fromLatin1(key));
-        if (!value) return std::nullopt;
-        if (value->is_number()) return value->get<double>();
-        bool ok = false;
-        const double parsed = jsonutil::scalarText(Json{{"v", *value}}, "v").toDouble(&ok);
-        return ok ? std::optional<double>(parsed) : std::nullopt;
-    };
-    if (const auto colour = number("chalk_color")) editorConfig.chalkColor = int(*colour);
-    if (const auto sharing = files.loadValue(QStringLiteral("sharing_value")))
-        editorConfig.sharingValue = jsonutil::scalarText(Json{{"v", *sharing}}, "v");
-    if (const auto grey = number("export_greyscale")) editorConfig.exportGreyscale = *grey != 0;
-    if (const auto routes = number("show_routes")) editorConfig.showRoutes = *routes != 0;
-    const auto speed = number("animation_speed");
-    editorConfig.animationSpeed = speed && *speed != 0 ? *speed : 0.5;
+    editor_settings::readSettings(m_context.storage.files, editorConfig);
+    // The animation speed goes to the pass manager when it is built.
 }
 
 void EditorScene::registerFramePhases() {
