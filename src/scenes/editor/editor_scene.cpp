@@ -45,6 +45,11 @@ EditorScene::EditorScene(SceneContext& context)
 
 EditorScene::~EditorScene() {
     stopListening();
+    if (m_changeWait) m_context.timeline.removeFrameListener(*m_changeWait);
+    // Hidden, the box and the spinner move to the stage's top level; they go with the editor
+    // that made them, so that each new editor does not leave another pair behind.
+    if (editorControls.messageBox) editorControls.messageBox->removeSelf();
+    if (m_spinner && m_spinner->view()) m_spinner->view()->removeSelf();
 }
 
 void EditorScene::create(const SceneEvent&) {

@@ -343,3 +343,20 @@ TEST_F(EditorTest, HidingSavesTheFieldAndStopsListening) {
     appEvents.suspend();  // nobody listens any more
     EXPECT_EQ(saves, 1);
 }
+
+TEST_F(EditorTest, AnEditorLeavesNothingOnTheStageWhenItGoes) {
+    open();
+    editor()->spinner()->show(true);
+    editor()->spinner()->show(false);  // hidden, it waits at the stage's top level
+    controls().messageBox->show(true);
+    controls().messageBox->show(false);
+    const int before = stage.root()->numChildren();
+    ASSERT_GE(before, 3);  // the editor's view, the box and the spinner
+    scenes.gotoScene(QStringLiteral("how_to"));
+    timeline.advance(600);
+    scenes.removeScene(QStringLiteral("how_to"));
+    scenes.gotoScene(QStringLiteral("contact_us"));
+    timeline.advance(600);
+    // Only the screen now shown is left.
+    EXPECT_EQ(stage.root()->numChildren(), 1);
+}
