@@ -52,7 +52,8 @@ struct EditorControls {
 
     // Main menu panel.
     Ref<platform::Group> mainMenuPanel;
-    Ref<Button> VantrelNetwork, VTContact, helpB;
+    // Home-made picture buttons: dimmed while held (they have no pressed picture).
+    Ref<platform::Picture> VantrelNetwork, VTContact, helpB;
 
     Ref<MessageBox> messageBox;
 };

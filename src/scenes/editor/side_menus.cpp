@@ -1,5 +1,6 @@
 #include "scenes/editor/side_menus.h"
 
+#include "scenes/editor/button_touched.h"
 #include "scenes/editor/editor_scene.h"
 #include "scenes/editor/field.h"
 #include "scenes/editor/tools.h"
@@ -7,6 +8,7 @@
 using namespace platform;
 using platform::widgets::Button;
 using platform::widgets::Switch;
+using namespace editor_buttons;
 
 namespace editor_side_menus {
 
@@ -88,16 +90,24 @@ void buildMainMenu(EditorScene& scene) {
     c.mainMenuPanel = panel;
     strip(panel, config.right - kStripWidth / 2);
     const double x = config.right - 95;
-    c.VantrelNetwork =
-        panelButton(panel, QStringLiteral("menuVTNetwork"), x, config.top + 120, [&scene] {
+    const auto menuButton = [panel, x](const QString& name, double y, ImageButton button) {
+        Picture* picture = display::newImageRect(
+            panel, QStringLiteral("images/ui/buttons/") + name + QStringLiteral(".png"), 200, 50,
+            {.x = x, .y = y});
+        buttonTouched(picture, std::move(button));
+        return picture;
+    };
+    c.VantrelNetwork = menuButton(
+        QStringLiteral("menuVTNetwork"), config.top + 120, {.action = [&scene](auto) {
             scene.changeScene(QStringLiteral("vantrel_network"), QStringLiteral("slideDown"));
-        });
-    c.VTContact = panelButton(panel, QStringLiteral("menuContact"), x, config.top + 200, [&scene] {
-        scene.changeScene(QStringLiteral("contact_us"), QStringLiteral("fade"));
-    });
-    c.helpB = panelButton(panel, QStringLiteral("tutorials"), x, config.top + 280, [&scene] {
-        scene.changeScene(QStringLiteral("how_to"), QStringLiteral("fade"));
-    });
+        }});
+    c.VTContact =
+        menuButton(QStringLiteral("menuContact"), config.top + 200, {.action = [&scene](auto) {
+                       scene.changeScene(QStringLiteral("contact_us"), QStringLiteral("fade"));
+                   }});
+    c.helpB = menuButton(QStringLiteral("tutorials"), config.top + 280, {.action = [&scene](auto) {
+                             scene.changeScene(QStringLiteral("how_to"), QStringLiteral("fade"));
+                         }});
     panel->setX(EditorTools::kMainMenuOut);
 }
 
