@@ -161,6 +161,9 @@ void EditorScene::create(const SceneEvent&) {
     editor_field::setBackground(*this, editorConfig.layoutValue);
     runHook(hooks.loadSessionPlay);
     updateTitle();
+    // A new editor over a read-only playbook (back from another screen) greys its controls
+    // at once; the playbook manager only says so when the playbook changes.
+    if (isReadOnly()) m_tools->setEditable(false);
 }
 
 void EditorScene::buildPictureHeader() {

@@ -299,3 +299,16 @@ TEST_F(EditorTest, WhileARunIsActiveResetTakesTheSaveSwitchsPlace) {
     EXPECT_FALSE(controls().buttonReset->isVisible());
     EXPECT_DOUBLE_EQ(controls().saveB->alpha(), 1);
 }
+
+TEST_F(EditorTest, ANewEditorOverAReadOnlyPlaybookStartsGreyed) {
+    open();
+    send(QStringLiteral("setPlaybookEdit"), {{"isEditable", false}});
+    scenes.gotoScene(QStringLiteral("how_to"));
+    timeline.advance(600);
+    scenes.gotoScene(QStringLiteral("editor"));
+    timeline.advance(600);
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_DOUBLE_EQ(controls().tLineB->alpha(), 0.5);
+    EXPECT_DOUBLE_EQ(controls().flipB->alpha(), 0.5);
+    EXPECT_FALSE(editor()->editorConfig.touchPlayers);
+}
