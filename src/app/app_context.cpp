@@ -113,5 +113,7 @@ Json AppContext::dumpState() {
     // looking it up would create one.
     state["activePlaybook"] =
         storage.playbooks.isReady() ? storage.playbooks.getActivePlaybookName() : QString();
+    if (auto* editor = dynamic_cast<EditorScene*>(scenes.getScene(QStringLiteral("editor"))))
+        state["editor"] = editor->dumpState();
     return state;
 }

@@ -104,3 +104,27 @@ TEST(ScriptRun, ALegacyPlaybookShowsTheUpdateScreenThenTheSplash) {
     EXPECT_TRUE(QFile::exists(work.filePath(QStringLiteral("documents/Week_1.json"))));
     EXPECT_FALSE(QFile::exists(work.filePath(QStringLiteral("documents/Week 1.vpb"))));
 }
+
+TEST(ScriptRun, TheDumpCarriesTheEditorsState) {
+    QTemporaryDir work;
+    const QString script = work.filePath(QStringLiteral("editor.json"));
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"([{"wait": 3000}, {"tap": [26, 735]}, {"tap": [60, 27]}, {"wait": 300},
+                   {"dump": "state.json"}])");
+    file.close();
+    const ProcessRun run = runScript(script, work);
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    QFile dump(work.filePath(QStringLiteral("state.json")));
+    ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+    const Json state = Json::parse(dump.readAll().toStdString());
+    const Json& editor = state["editor"];
+    // The Options switch closed the route tool and slid its panel in.
+    EXPECT_EQ(editor["tools"]["currentTool"], nullptr);
+    EXPECT_EQ(editor["tools"]["drawing"], false);
+    EXPECT_EQ(editor["openPanels"], Json::array({"optionsPanel"}));
+    EXPECT_EQ(editor["title"], state["activePlaybook"]);
+    EXPECT_EQ(editor["background"], "default");
+    EXPECT_EQ(editor["blackAndWhite"], false);
+    EXPECT_EQ(editor["currentPlay"]["id"], nullptr);
+}
