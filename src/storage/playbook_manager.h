@@ -97,6 +97,10 @@ public:
     // mode) brings every service playbook onto the device.
     void syncPlaybooks(const QString& mode = QStringLiteral("all"), SyncCallback callback = {});
     void takeSnapshot();
+    // Puts a device playbook on the service (create), marks its row kept, then takes the
+    // service's copy (with the service's ids) as the device copy. The callback gets the
+    // records of the create and, on success, the final record of the download.
+    void keepPlaybook(qint64 id, SyncCallback callback);
     VersionManager& versionManager() { return m_versions; }
     VantrelNetwork& network() { return m_network; }
     // At most this many downloads of a full synchronisation run at once.
@@ -135,6 +139,7 @@ private:
     void progressStep(const std::shared_ptr<FullSync>& sync);
     void showNextConflict(const std::shared_ptr<FullSync>& sync);
     void itemResult(const std::shared_ptr<FullSync>& sync, std::size_t item, const Json& result);
+    bool serviceMovedOn(const Json& row, const Json& listed);
     std::optional<Json> pendingEdits(const Json& row, qint64 networkId);
     void renameOnService(qint64 id);
     void storeAccount(Json user, const std::function<void()>& callback);

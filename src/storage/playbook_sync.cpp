@@ -68,6 +68,51 @@ void PlaybookManager::takeSnapshot() {
     if (Playbook* active = getActivePlaybook()) m_versions.takeSnapshot(active->convertToTable());
 }
 
+void PlaybookManager::keepPlaybook(qint64 id, SyncCallback callback) {
+    const auto rows = m_settings.rows(
+        QStringLiteral("SELECT friendlyName name, filename FROM Playbooks WHERE id = ?"), {id});
+    auto opened =
+        rows.empty() ? std::nullopt : openPlaybook(jsonutil::scalarText(rows.front(), "filename"));
+    if (!opened) {
+        QTimer::singleShot(0, this, [callback] {
+            if (callback) callback(Json{{"success", false}, {"error", true}});
+        });
+        return;
+    }
+    const QString filename = jsonutil::scalarText(rows.front(), "filename");
+    opened->unset({QStringLiteral("sharings"), QStringLiteral("shared"), QStringLiteral("owner"),
+                   QStringLiteral("ownerId")});
+    m_network.create(opened->convertToTable(), [this, id, filename, callback](const Json& result) {
+        if (!isSuccess(result)) {
+            if (callback) callback(result);
+            return;
+        }
+        const qint64 networkId = jsonutil::integer(result["data"], "id");
+        m_settings.exec(
+            QStringLiteral("UPDATE Playbooks SET sync = 1, owner = ?, networkId = ? WHERE id = ?"),
+            {m_session.username, networkId, id});
+        // The device copy still carries its local ids: the service's copy replaces it, so that
+        // later change sets name the service's records.
+        m_network.get(networkId, [this, id, filename, networkId, callback](const Json& answer) {
+            if (isSuccess(answer) && answer["data"].is_object() &&
+                answer["data"].contains("name")) {
+                const Json& data = answer["data"];
+                Playbook copy(data, m_files.documentsDirectory());
+                copy.setFilename(filename);
+                copy.save();
+                confirmed_copies::save(m_files.documentsDirectory(), networkId, data);
+                m_settings.exec(QStringLiteral("UPDATE Playbooks SET updatedAt = ? WHERE id = ?"),
+                                {jsonutil::scalarText(data, "updatedAt"), id});
+                if (m_activeId && *m_activeId == id) {
+                    m_active.reset();
+                    startVersionBase();
+                }
+            }
+            if (callback && (isSuccess(answer) || isFailure(answer))) callback(answer);
+        });
+    });
+}
+
 void PlaybookManager::syncPlaybooks(const QString& mode, SyncCallback callback) {
     if (!m_network.hasValidSession()) {
         QTimer::singleShot(50, this, [callback] {
@@ -186,6 +231,17 @@ std::optional<Json> PlaybookManager::pendingEdits(const Json& found, qint64 netw
     return version_manager::contentDifference(*copy, *device);
 }
 
+bool PlaybookManager::serviceMovedOn(const Json& found, const Json& listed) {
+    // Whole seconds cannot tell two changes within one second apart; the copy the service
+    // confirmed last names its exact time.
+    const qint64 networkId = jsonutil::integer(listed, "id");
+    if (jsonutil::integer(found, "sync") != 1 || jsonutil::integer(found, "networkId") != networkId)
+        return false;
+    const auto copy = confirmed_copies::load(m_files.documentsDirectory(), networkId);
+    return copy &&
+           jsonutil::scalarText(*copy, "updatedAt") != jsonutil::scalarText(listed, "updatedAt");
+}
+
 void PlaybookManager::handleListed(const std::shared_ptr<FullSync>& sync, const Json& playbooks) {
     sync->playbooks = playbooks;
     sync->total = playbooks.size();
@@ -216,7 +272,7 @@ void PlaybookManager::handleListed(const std::shared_ptr<FullSync>& sync, const 
         const Json timeDiff = found.value("timeDiff", Json());
         const bool changed = !timeDiff.is_number() || timeDiff.get<double>() != 0 ||
                              jsonutil::scalarText(found, "friendlyName") != name;
-        sync->changed[i] = changed;
+        sync->changed[i] = changed || serviceMovedOn(found, listed);
         if (jsonutil::integer(found, "sync") == 0) {
             sync->conflicts.push_back(i);
         } else if (status == 2 || status == 3) {
@@ -225,7 +281,7 @@ void PlaybookManager::handleListed(const std::shared_ptr<FullSync>& sync, const 
             // Edits that never reached the service go up before the download replaces the copy.
             sync->changed[i] = true;
             sync->waiting.push_back({i, std::move(edits), false});
-        } else if (changed) {
+        } else if (sync->changed[i]) {
             sync->waiting.push_back({i, std::nullopt, false});
         } else {
             Playbook document(listed, m_files.documentsDirectory());
