@@ -101,6 +101,9 @@ public:
     // service's copy (with the service's ids) as the device copy. The callback gets the
     // records of the create and, on success, the final record of the download.
     void keepPlaybook(qint64 id, SyncCallback callback);
+    // The log-out clean-up: the client forgets the session, the stored account is blanked
+    // (password included) and every playbook kept on the service leaves the device silently.
+    void logOut();
     VersionManager& versionManager() { return m_versions; }
     VantrelNetwork& network() { return m_network; }
     // At most this many downloads of a full synchronisation run at once.

@@ -113,6 +113,14 @@ void PlaybookManager::keepPlaybook(qint64 id, SyncCallback callback) {
     });
 }
 
+void PlaybookManager::logOut() {
+    m_network.logout();
+    m_settings.clearAccount();
+    for (const Json& kept :
+         m_settings.rows(QStringLiteral("SELECT id FROM Playbooks WHERE sync = 1;")))
+        deletePlaybook(jsonutil::integer(kept, "id"), true);
+}
+
 void PlaybookManager::syncPlaybooks(const QString& mode, SyncCallback callback) {
     if (!m_network.hasValidSession()) {
         QTimer::singleShot(50, this, [callback] {
