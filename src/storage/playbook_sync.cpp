@@ -99,8 +99,9 @@ void PlaybookManager::keepPlaybook(qint64 id, SyncCallback callback) {
                 const Json& data = answer["data"];
                 Playbook copy(data, m_files.documentsDirectory());
                 copy.setFilename(filename);
-                copy.save();
-                confirmed_copies::save(m_files.documentsDirectory(), networkId, data);
+                if (copy.save())
+                    confirmed_copies::keepSaved(m_files.documentsDirectory(), networkId,
+                                                copy.getFilePath());
                 m_settings.exec(QStringLiteral("UPDATE Playbooks SET updatedAt = ? WHERE id = ?"),
                                 {jsonutil::scalarText(data, "updatedAt"), id});
                 if (m_activeId && *m_activeId == id) {
@@ -190,11 +191,12 @@ void PlaybookManager::upload(qint64 networkId, const Json& changes, const SyncCa
                 return;
             }
             const Json& data = answer["data"];
-            confirmed_copies::save(m_files.documentsDirectory(), networkId, data);
             if (data.is_object() && data.contains("name") && data["name"].is_string()) {
                 Playbook downloaded(data, m_files.documentsDirectory());
                 downloaded.setFilename(m_activeFile);
-                downloaded.save();
+                if (downloaded.save())
+                    confirmed_copies::keepSaved(m_files.documentsDirectory(), networkId,
+                                                downloaded.getFilePath());
                 m_active = std::move(downloaded);
             }
             m_settings.exec(
@@ -240,14 +242,13 @@ std::optional<Json> PlaybookManager::pendingEdits(const Json& found, qint64 netw
 }
 
 bool PlaybookManager::serviceMovedOn(const Json& found, const Json& listed) {
-    // Whole seconds cannot tell two changes within one second apart; the copy the service
-    // confirmed last names its exact time.
+    // Whole seconds cannot tell two changes within one second apart. Once a confirmed copy
+    // exists, the row holds the service's exact time, which can.
     const qint64 networkId = jsonutil::integer(listed, "id");
     if (jsonutil::integer(found, "sync") != 1 || jsonutil::integer(found, "networkId") != networkId)
         return false;
-    const auto copy = confirmed_copies::load(m_files.documentsDirectory(), networkId);
-    return copy &&
-           jsonutil::scalarText(*copy, "updatedAt") != jsonutil::scalarText(listed, "updatedAt");
+    if (!confirmed_copies::exists(m_files.documentsDirectory(), networkId)) return false;
+    return jsonutil::scalarText(found, "updatedAt") != jsonutil::scalarText(listed, "updatedAt");
 }
 
 void PlaybookManager::handleListed(const std::shared_ptr<FullSync>& sync, const Json& playbooks) {
@@ -265,7 +266,7 @@ void PlaybookManager::handleListed(const std::shared_ptr<FullSync>& sync, const 
         const QString name = jsonutil::text(listed, "name");
         const QString filename = document::fileKey(name) + QStringLiteral(".json");
         const auto rows = m_settings.rows(
-            QStringLiteral("SELECT id, sync, status, networkId, friendlyName, filename, "
+            QStringLiteral("SELECT id, sync, status, networkId, friendlyName, filename, updatedAt, "
                            "(strftime('%s', updatedAt) - strftime('%s', ?)) AS timeDiff FROM "
                            "Playbooks WHERE filename = ?"),
             {jsonutil::scalarText(listed, "updatedAt"), filename});
@@ -358,8 +359,9 @@ void PlaybookManager::itemResult(const std::shared_ptr<FullSync>& sync, std::siz
         if (data.is_object()) document.set(data);
         document.setFilename(document::fileKey(jsonutil::text(listed, "name")) +
                              QStringLiteral(".json"));
-        document.save();
-        confirmed_copies::save(m_files.documentsDirectory(), jsonutil::integer(listed, "id"), data);
+        if (document.save())
+            confirmed_copies::keepSaved(m_files.documentsDirectory(),
+                                        jsonutil::integer(listed, "id"), document.getFilePath());
         if (m_activeId && *m_activeId == id) {
             m_active.reset();
             getActivePlaybook();

@@ -1,8 +1,8 @@
 #include "sync/confirmed_copies.h"
 
+#include <filesystem>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace confirmed_copies {
 namespace {
@@ -14,14 +14,14 @@ QString pathOf(const QString& documentsDirectory, qint64 networkId) {
 
 }  // namespace
 
-bool save(const QString& documentsDirectory, qint64 networkId, const Json& data) {
+bool keepSaved(const QString& documentsDirectory, qint64 networkId, const QString& savedPath) {
     if (networkId <= 0) return false;
     QDir(documentsDirectory).mkpath(QStringLiteral("settings/network"));
-    QSaveFile file(pathOf(documentsDirectory, networkId));
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    const std::string text = data.dump();
-    file.write(text.data(), static_cast<qint64>(text.size()));
-    return file.commit();
+    const QString target = pathOf(documentsDirectory, networkId);
+    QFile::remove(target);
+    std::error_code error;
+    std::filesystem::create_hard_link(savedPath.toStdString(), target.toStdString(), error);
+    return !error || QFile::copy(savedPath, target);
 }
 
 std::optional<Json> load(const QString& documentsDirectory, qint64 networkId) {
@@ -31,6 +31,10 @@ std::optional<Json> load(const QString& documentsDirectory, qint64 networkId) {
     Json data = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
     if (!data.is_object()) return std::nullopt;
     return data;
+}
+
+bool exists(const QString& documentsDirectory, qint64 networkId) {
+    return networkId > 0 && QFile::exists(pathOf(documentsDirectory, networkId));
 }
 
 void remove(const QString& documentsDirectory, qint64 networkId) {

@@ -11,8 +11,12 @@
 
 namespace confirmed_copies {
 
-bool save(const QString& documentsDirectory, qint64 networkId, const Json& data);
+// The document just saved from the service's answer becomes the confirmed copy: a second link
+// to the file (a copy where links are not possible), so nothing is written twice. Saves
+// replace the document's file, never change it in place, so the link keeps this version.
+bool keepSaved(const QString& documentsDirectory, qint64 networkId, const QString& savedPath);
 std::optional<Json> load(const QString& documentsDirectory, qint64 networkId);
+bool exists(const QString& documentsDirectory, qint64 networkId);
 void remove(const QString& documentsDirectory, qint64 networkId);
 
 }  // namespace confirmed_copies
