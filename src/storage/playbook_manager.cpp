@@ -16,9 +16,8 @@ const QString kArchive = QStringLiteral(":/data/playbooks.zip");
 }  // namespace
 
 PlaybookManager::PlaybookManager(const AppConfig& config, FileManager& files, SettingsDb& settings,
-                                 VantrelNetwork& network, AlertService& alerts,
-                                 EventBus& bus, std::function<bool()> editorIsCurrent,
-                                 QObject* parent)
+                                 VantrelNetwork& network, AlertService& alerts, EventBus& bus,
+                                 std::function<bool()> editorIsCurrent, QObject* parent)
     : QObject(parent),
       m_config(config),
       m_files(files),
