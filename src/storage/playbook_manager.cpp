@@ -16,17 +16,19 @@ const QString kArchive = QStringLiteral(":/data/playbooks.zip");
 }  // namespace
 
 PlaybookManager::PlaybookManager(const AppConfig& config, FileManager& files, SettingsDb& settings,
-                                 NetworkSession& networkSession, AlertService& alerts,
-                                 EventBus& bus, std::function<bool()> editorIsCurrent,
-                                 QObject* parent)
+                                 VantrelNetwork& network, AlertService& alerts, EventBus& bus,
+                                 std::function<bool()> editorIsCurrent, QObject* parent)
     : QObject(parent),
       m_config(config),
       m_files(files),
       m_settings(settings),
-      m_session(networkSession),
+      m_network(network),
+      m_session(network.networkSession),
       m_alerts(alerts),
       m_bus(bus),
-      m_editorIsCurrent(std::move(editorIsCurrent)) {}
+      m_editorIsCurrent(std::move(editorIsCurrent)) {
+    connect(this, &PlaybookManager::versionBaseNeeded, this, [this] { startVersionBase(); });
+}
 
 PlaybookManager::~PlaybookManager() = default;
 

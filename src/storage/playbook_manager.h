@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "document/playbook.h"
-#include "network/network_session.h"
+#include "network/vantrel_network.h"
 #include "shell/alerts.h"
 #include "shell/app_config.h"
 #include "shell/event_bus.h"
@@ -21,6 +21,7 @@
 #include "storage/file_manager.h"
 #include "storage/first_install.h"
 #include "storage/settings_db.h"
+#include "sync/version_manager.h"
 
 using document::Playbook;
 
@@ -30,7 +31,7 @@ public:
     // `editorIsCurrent` tells whether the editor is the current scene: only then does
     // notifyEditor send anything.
     PlaybookManager(const AppConfig& config, FileManager& files, SettingsDb& settings,
-                    NetworkSession& networkSession, AlertService& alerts, EventBus& bus,
+                    VantrelNetwork& network, AlertService& alerts, EventBus& bus,
                     std::function<bool()> editorIsCurrent, QObject* parent = nullptr);
     ~PlaybookManager() override;
 
@@ -89,6 +90,25 @@ public:
 
     void notifyEditor(const QString& phase, const Json& fields = Json::object());
 
+    // Every result of a synchronisation (progress, the final success or failure, the
+    // service's records of an upload).
+    using SyncCallback = std::function<void(const Json& result)>;
+    // "active" uploads the active playbook's edits and downloads it again; "all" (or an empty
+    // mode) brings every service playbook onto the device.
+    void syncPlaybooks(const QString& mode = QStringLiteral("all"), SyncCallback callback = {});
+    void takeSnapshot();
+    // Puts a device playbook on the service (create), marks its row kept, then takes the
+    // service's copy (with the service's ids) as the device copy. The callback gets the
+    // records of the create and, on success, the final record of the download.
+    void keepPlaybook(qint64 id, SyncCallback callback);
+    // The log-out clean-up: the client forgets the session, the stored account is blanked
+    // (password included) and every playbook kept on the service leaves the device silently.
+    void logOut();
+    VersionManager& versionManager() { return m_versions; }
+    VantrelNetwork& network() { return m_network; }
+    // At most this many downloads of a full synchronisation run at once.
+    static constexpr int maxParallelDownloads = 4;
+
     // The last "/" component of a file name without a final ".json".
     static QString nameFromFile(const QString& filename);
     static bool hasBadChars(const QString& name);
@@ -112,11 +132,27 @@ private:
     bool fileExists(const QString& filename) const;
     bool deleteOffline(const Json& row);
     void deleteConfirmed(const Json& row, bool silent);
+    struct FullSync;
+    void startVersionBase();
+    void syncActive(const SyncCallback& callback);
+    void syncAll(const SyncCallback& callback);
+    void upload(qint64 networkId, const Json& changes, const SyncCallback& callback);
+    void handleListed(const std::shared_ptr<FullSync>& sync, const Json& playbooks);
+    void pumpDownloads(const std::shared_ptr<FullSync>& sync);
+    void progressStep(const std::shared_ptr<FullSync>& sync);
+    void showNextConflict(const std::shared_ptr<FullSync>& sync);
+    void itemResult(const std::shared_ptr<FullSync>& sync, std::size_t item, const Json& result);
+    bool serviceMovedOn(const Json& row, const Json& listed);
+    std::optional<Json> pendingEdits(const Json& row, qint64 networkId);
+    void renameOnService(qint64 id);
+    void storeAccount(Json user, const std::function<void()>& callback);
 
     const AppConfig& m_config;
     FileManager& m_files;
     SettingsDb& m_settings;
+    VantrelNetwork& m_network;
     NetworkSession& m_session;
+    VersionManager m_versions;
     AlertService& m_alerts;
     EventBus& m_bus;
     std::function<bool()> m_editorIsCurrent;

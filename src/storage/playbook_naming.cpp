@@ -7,6 +7,7 @@
 #include "document/file_key.h"
 #include "shell/debug.h"
 #include "storage/playbook_manager.h"
+#include "sync/confirmed_copies.h"
 
 namespace {
 
@@ -119,9 +120,56 @@ PlaybookManager::RenameResult PlaybookManager::renamePlaybook(const QString& old
         renamed->setFilename(newFile);
         renamed->save();
     }
-    // The copy on Vantrel Network is renamed by the service client once it is part of the app;
-    // until then a rename is local, as for a user who is not signed in.
+    if (m_session.isSignedIn()) renameOnService(*id);
     return {true, {}};
+}
+
+void PlaybookManager::renameOnService(qint64 id) {
+    m_busy = true;
+    const auto rows = m_settings.rows(
+        QStringLiteral("SELECT o.networkId AS userId, p.friendlyName, p.sync, p.networkId, "
+                       "p.owner FROM Playbooks p LEFT JOIN owner o WHERE p.id = ?"),
+        {id});
+    if (rows.empty() || jsonutil::integer(rows.back(), "sync") != 1 ||
+        jsonutil::scalarText(rows.back(), "owner") != m_session.username) {
+        m_busy = false;
+        return;
+    }
+    const Json found = rows.back();
+    const qint64 networkId = jsonutil::integer(found, "networkId");
+    auto finished = std::make_shared<std::function<void(const Json&)>>();
+    *finished = [this, id, networkId, finished](const Json& result) {
+        if (result.value("success", Json(false)) == Json(true)) {
+            const Json& data = result["data"];
+            m_settings.exec(QStringLiteral("UPDATE Playbooks SET updatedAt = ? WHERE id = ?"),
+                            {jsonutil::scalarText(data, "updatedAt"), id});
+            m_busy = false;
+            const qint64 newId = jsonutil::integer(data, "id", networkId);
+            if (newId != networkId) {
+                // Created again on the service: the row follows the new copy.
+                m_settings.exec(QStringLiteral("UPDATE Playbooks SET networkId = ? WHERE id = ?"),
+                                {newId, id});
+                for (Json& entry : m_playbookList)
+                    if (jsonutil::integer(entry, "networkId") == networkId)
+                        entry["networkId"] = newId;
+            }
+            return;
+        }
+        const Json error = result.value("error", Json(false));
+        if (error == Json("NotFoundError") && result.value("action", std::string()) == "rename") {
+            const auto current = row(id);
+            auto renamed =
+                current ? openPlaybook(jsonutil::scalarText(*current, "filename")) : std::nullopt;
+            if (renamed) {
+                Json document = renamed->convertToTable();
+                document.erase("id");
+                m_network.create(document, *finished);
+                return;
+            }
+        }
+        if (error != Json(false)) m_busy = false;
+    };
+    m_network.rename(networkId, jsonutil::scalarText(found, "friendlyName"), *finished);
 }
 
 void PlaybookManager::deletePlaybook(qint64 id, bool silent) {
@@ -174,6 +222,8 @@ void PlaybookManager::deleteConfirmed(const Json& deleted, bool silent) {
         return;
     }
     removeRow(id);
+    const qint64 networkId = jsonutil::integer(deleted, "networkId");
+    if (networkId > 0) confirmed_copies::remove(m_files.documentsDirectory(), networkId);
     const bool wasActive = m_activeId && *m_activeId == id;
     const auto count = m_settings.rows(QStringLiteral("SELECT count(*) AS n FROM Playbooks"));
     if (count.empty() || jsonutil::integer(count.front(), "n") == 0) {
@@ -190,12 +240,46 @@ void PlaybookManager::deleteConfirmed(const Json& deleted, bool silent) {
             activatePlaybook(jsonutil::integer(last, "id"));
         }
     }
-    if (!silent) emit playbookListChanged();
+    if (silent) return;
+    if (m_session.isSignedIn() && jsonutil::integer(deleted, "sync") == 1 && !m_session.offline) {
+        m_busy = true;
+        m_network.deletePlaybook(networkId, [this](const Json& result) {
+            if (result.value("success", Json(false)) == Json(true)) {
+                emit playbookListChanged();
+                m_busy = false;
+            } else if (result.value("error", Json(false)) != Json(false)) {
+                m_busy = false;
+            }
+        });
+        return;
+    }
+    emit playbookListChanged();
 }
 
 void PlaybookManager::updateUserInfo(Json user, const std::function<void()>& callback) {
-    // The team fields come from the service (getUserInfo) once the client is part of the app.
     if (!user.is_object()) user = Json::object();
+    const auto id = user.find("id");
+    if (id == user.end() || !id->is_number_integer()) {
+        storeAccount(std::move(user), callback);
+        return;
+    }
+    m_network.getUserInfo(id->get<qint64>(), [this, user, callback](const Json& result) mutable {
+        const bool success = result.value("success", Json(false)) == Json(true);
+        if (!success && result.value("error", Json(false)) == Json(false)) return;
+        if (success) {
+            const Json& data = result["data"];
+            const auto team = data.is_object() ? data.find("team") : data.end();
+            if (data.is_object() && team != data.end() && team->is_object()) {
+                if (team->contains("id")) user["teamId"] = (*team)["id"];
+                if (team->contains("role")) user["teamRole"] = (*team)["role"];
+                if (team->contains("name")) user["teamName"] = (*team)["name"];
+            }
+        }
+        storeAccount(std::move(user), callback);
+    });
+}
+
+void PlaybookManager::storeAccount(Json user, const std::function<void()>& callback) {
     if (user.contains("id") && !user.contains("networkId")) user["networkId"] = user["id"];
     if (user.contains("username") && !user.contains("displayUsername"))
         user["displayUsername"] = user["username"];

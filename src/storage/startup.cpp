@@ -6,8 +6,9 @@ StorageContext::StorageContext(const AppConfig& appConfig, CredentialStore& cred
     : config(appConfig),
       files(appConfig),
       settings(appConfig.documentsDirectory, credentials),
-      playbooks(appConfig, files, settings, networkSession, alerts, bus,
-                std::move(editorIsCurrent)) {}
+      network(appConfig),
+      networkSession(network.networkSession),
+      playbooks(appConfig, files, settings, network, alerts, bus, std::move(editorIsCurrent)) {}
 
 namespace startup {
 

@@ -1,12 +1,12 @@
 // The start-up steps the app and vantrel-tool share, and the storage context they run on.
-// StorageContext owns the documents directory, the settings database, the network session and
-// the playbook manager; it borrows the configuration and the boundaries (credentials, alerts,
-// event bus), which must outlive it.
+// StorageContext owns the documents directory, the settings database, the service client (which
+// owns the network session) and the playbook manager; it borrows the configuration and the
+// boundaries (credentials, alerts, event bus), which must outlive it.
 #pragma once
 
 #include <functional>
 
-#include "network/network_session.h"
+#include "network/vantrel_network.h"
 #include "shell/alerts.h"
 #include "shell/app_config.h"
 #include "shell/event_bus.h"
@@ -22,7 +22,8 @@ struct StorageContext {
     const AppConfig& config;
     FileManager files;
     SettingsDb settings;
-    NetworkSession networkSession;
+    VantrelNetwork network;
+    NetworkSession& networkSession;  // the client's
     PlaybookManager playbooks;
 };
 

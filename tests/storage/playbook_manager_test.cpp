@@ -229,8 +229,8 @@ TEST_F(PlaybookManagerTest, SessionFillsFromAStoredAccountWithAPassword) {
     EXPECT_FALSE(context->networkSession.isSignedIn());
     EXPECT_TRUE(context->networkSession.email.isEmpty());
 
-    manager().updateUserInfo(Json::parse(R"({"id": 12, "username": "coach", "password": "pw'1",
-        "email": "c@example.org", "fullname": "Pat O'Brien", "sessionToken": "t"})"));
+    ASSERT_TRUE(storeAccount(Json::parse(R"({"id": 12, "username": "coach", "password": "pw'1",
+        "email": "c@example.org", "fullname": "Pat O'Brien", "sessionToken": "t"})")));
     makeContext();
     ASSERT_TRUE(settings().get());
     startup::configureNetwork(context->networkSession, settings(), manager());
@@ -245,13 +245,11 @@ TEST_F(PlaybookManagerTest, SessionFillsFromAStoredAccountWithAPassword) {
 
 TEST_F(PlaybookManagerTest, AccountIsStoredWithBoundValuesAndThePasswordOnlyInTheStore) {
     ASSERT_TRUE(settings().get());
-    bool called = false;
     ConsoleCapture console;
     const char* user = R"({"id": 3, "username": "x', teamId = 99 --", "password": "secret",
                            "fullname": "Pat O'Brien", "teamId": 5, "teamName": "Owls"})";
-    manager().updateUserInfo(Json::parse(user), [&] { called = true; });
-    EXPECT_TRUE(called);
-    manager().updateUserInfo(Json::parse(R"({"id": 3, "username": "coach", "fullname": "Pat"})"));
+    EXPECT_TRUE(storeAccount(Json::parse(user)));
+    EXPECT_TRUE(storeAccount(Json::parse(R"({"id": 3, "username": "coach", "fullname": "Pat"})")));
     const auto owners = settings().rows(QStringLiteral("SELECT * FROM owner"));
     ASSERT_EQ(owners.size(), 1u) << console.text().toStdString();
     EXPECT_EQ(owners[0]["username"], "coach");

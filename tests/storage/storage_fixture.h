@@ -21,6 +21,8 @@ protected:
         app_config::Overrides overrides;
         overrides.documentsDirectory = dir.path();
         overrides.debugMode = false;
+        // Nothing listens there: service calls fail at once, and never leave the machine.
+        overrides.endPoint = QStringLiteral("http://127.0.0.1:1/api/");
         config = app_config::load(overrides);
         QObject::connect(&bus, &EventBus::externalEvent,
                          [this](const ExternalEvent& event) { events.push_back(event); });
@@ -44,6 +46,16 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_FALSE(manager().isUnpacking());
         QCoreApplication::processEvents();
+    }
+
+    // updateUserInfo, waiting for its callback (the service part fails: nothing listens).
+    bool storeAccount(const Json& user) {
+        bool called = false;
+        manager().updateUserInfo(user, [&] { called = true; });
+        QDeadlineTimer deadline(10000);
+        while (!called && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return called;
     }
 
     QString path(const QString& name) const { return dir.filePath(name); }

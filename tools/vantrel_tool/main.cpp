@@ -3,6 +3,7 @@
 #include <QProcessEnvironment>
 
 #include "migrate_command.h"
+#include "network_commands.h"
 #include "playbook_commands.h"
 #include "shell/debug.h"
 
@@ -17,14 +18,23 @@ const char* kUsage =
     "  delete NAME          delete a playbook\n"
     "  activate NAME        make a playbook the active one\n"
     "  show FILE            print a document as the app reads it\n"
-    "  migrate              convert the playbook databases of an earlier version\n";
+    "  migrate              convert the playbook databases of an earlier version\n"
+    "  login USER           sign in to Vantrel Network and store the account\n"
+    "                       (the password from VANTREL_PASSWORD or standard input)\n"
+    "  sync [--mode all|active] [--on-conflict overwrite|delete|cancel]\n"
+    "                       synchronise; one JSON line per result\n"
+    "  keep NAME            keep a device playbook on Vantrel Network\n"
+    "  share NAME USER [--read-only]\n"
+    "                       share a kept playbook with another user\n"
+    "  logout               sign out; kept playbooks leave this device\n";
 
 // The command and its arguments: everything that is not an option of the configuration.
 QStringList positional(const QStringList& arguments) {
     QStringList out;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
-        if (arg == QStringLiteral("--documents") || arg == QStringLiteral("--api")) {
+        if (arg == QStringLiteral("--documents") || arg == QStringLiteral("--api") ||
+            network_commands::takesValue(arg)) {
             ++i;
         } else if (!arg.startsWith(QStringLiteral("--"))) {
             out << arg;
@@ -46,7 +56,8 @@ int main(int argc, char** argv) {
     const QStringList words = positional(args);
     const bool migrate = !words.isEmpty() && words.first() == QStringLiteral("migrate");
     if (args.contains(QStringLiteral("--help")) || words.isEmpty() ||
-        (!migrate && !playbook_commands::handles(words.first()))) {
+        (!migrate && !playbook_commands::handles(words.first()) &&
+         !network_commands::handles(words.first()))) {
         std::fputs(kUsage, args.contains(QStringLiteral("--help")) ? stdout : stderr);
         return args.contains(QStringLiteral("--help")) ? 0 : 2;
     }
@@ -54,7 +65,9 @@ int main(int argc, char** argv) {
         app_config::load(app_config::overridesFrom(args, QProcessEnvironment::systemEnvironment()));
     debug::setDebugMode(config.debugMode);
     const int code = migrate ? migrate_command::run(words.mid(1), config, stdout)
-                             : playbook_commands::run(words.first(), words.mid(1), config, stdout);
+                     : network_commands::handles(words.first())
+                         ? network_commands::run(words.first(), words.mid(1), args, config, stdout)
+                         : playbook_commands::run(words.first(), words.mid(1), config, stdout);
     if (code == 2) std::fputs(kUsage, stderr);
     return code;
 }

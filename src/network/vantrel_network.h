@@ -1,0 +1,72 @@
+// The client of Vantrel Network: builds every request through rawRequest and hands each answer
+// to its caller as one result record. It owns the network session (and its token) and the
+// QNetworkAccessManager; it borrows the configuration, which must outlive it.
+#pragma once
+
+#include <functional>
+#include <QObject>
+#include <QString>
+#include <QtGlobal>
+
+#include "network/network_session.h"
+#include "shell/app_config.h"
+#include "shell/json.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+class VantrelNetwork : public QObject {
+    Q_OBJECT
+public:
+    // Every record of a request: progress records, then one final record.
+    using Callback = std::function<void(const Json& result)>;
+
+    explicit VantrelNetwork(const AppConfig& config, QObject* parent = nullptr);
+    ~VantrelNetwork() override;
+
+    NetworkSession networkSession;
+
+    // `method` one of DELETE, GET, POST, PUT and `url` a text, else std::logic_error.
+    void rawRequest(const QString& method, const Json& url, const Json& parameters,
+                    const QString& action, Callback callback);
+
+    // `credentials`: a record with `password` and `username` or `email`.
+    void login(const Json& credentials, Callback callback);
+    // Reopens the stored session with its own name (or address) and password.
+    void login(const NetworkSession& session, Callback callback);
+    // `register` of the account form: username, password, fullname, email.
+    void registerUser(Json form, Callback callback);
+    void findUser(const QString& nameOrEmail, Callback callback);
+    void getUserInfo(qint64 userId, Callback callback);
+    void list(Callback callback);
+    void get(qint64 playbookId, Callback callback);
+    void create(Json document, Callback callback);
+    void update(qint64 playbookId, Json document, Callback callback);
+    void rename(qint64 playbookId, const QString& newName, Callback callback);
+    void share(qint64 playbookId, const Json& sharing, Callback callback);
+    // The service's `delete` (a C++ keyword).
+    void deletePlaybook(qint64 playbookId, Callback callback);
+    void logout();
+    bool hasValidSession() const { return networkSession.hasValidSession(); }
+
+    const QString& endPoint() const { return m_endPoint; }
+
+    // A copy prepared for upload: new records lose their local identifiers.
+    static Json stripLocalIds(const Json& record, bool isNew = false);
+    // Takes the service's ids of categories and backgrounds into `document` (plays follow),
+    // then removes those lists from it.
+    static void mergeNetworkIds(Json& document, const Json& serviceRecord);
+
+private:
+    void handleEvent(QNetworkReply* reply, const QString& action, const Callback& callback,
+                     qint64 current, qint64 total);
+    void handleFinished(QNetworkReply* reply, const QString& action, const Callback& callback);
+    void fillSession(const Json& user);
+    bool allowed(const QUrl& url) const;
+
+    QString m_endPoint;
+    QString m_appId;
+    bool m_production = false;
+    bool m_debug = false;
+    QNetworkAccessManager* m_manager;
+};

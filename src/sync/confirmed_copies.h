@@ -1,0 +1,22 @@
+// The last copy of each service playbook that the service confirmed (downloaded or answered
+// after an upload), kept under "settings/network/<id>.json" so that edits not yet uploaded are
+// found again after a failed upload, an activation or a restart. Free functions on files.
+#pragma once
+
+#include <optional>
+#include <QString>
+#include <QtGlobal>
+
+#include "shell/json.h"
+
+namespace confirmed_copies {
+
+// The document just saved from the service's answer becomes the confirmed copy: a second link
+// to the file (a copy where links are not possible), so nothing is written twice. Saves
+// replace the document's file, never change it in place, so the link keeps this version.
+bool keepSaved(const QString& documentsDirectory, qint64 networkId, const QString& savedPath);
+std::optional<Json> load(const QString& documentsDirectory, qint64 networkId);
+bool exists(const QString& documentsDirectory, qint64 networkId);
+void remove(const QString& documentsDirectory, qint64 networkId);
+
+}  // namespace confirmed_copies

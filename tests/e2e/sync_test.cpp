@@ -1,0 +1,277 @@
+// Two-way synchronisation of devices with a real vantrel-network on a loopback port.
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include "support/network_fixture.h"
+
+using network_test::Device;
+using network_test::waitFor;
+
+namespace {
+
+bool succeeded(const std::vector<Json>& results) {
+    return !results.empty() && results.back().value("success", Json(false)) == Json(true);
+}
+
+}  // namespace
+
+class SyncTest : public network_test::NetworkTest {
+protected:
+    void SetUp() override {
+        NetworkTest::SetUp();
+        registerUser("coach");
+    }
+
+    // A device of the coach, signed in.
+    std::unique_ptr<Device> coachDevice() {
+        auto d = device();
+        d->signIn("coach", "pw-coach");
+        return d;
+    }
+
+    // Creates a playbook with `plays` plays on the device and keeps it on the service.
+    qint64 keep(Device& d, const QString& name, int plays = 2) {
+        Playbook created = d.manager().createPlaybook(name);
+        for (int i = 1; i <= plays; ++i)
+            created.newPlay({{"name", QStringLiteral("Play %1").arg(i).toStdString()}});
+        created.save();
+        const qint64 id = *d.manager().activeId();
+        Json final;
+        d.manager().keepPlaybook(id, [&](const Json& r) {
+            if (r["success"] == true || r["error"] != false) final = r;
+        });
+        EXPECT_TRUE(waitFor([&] { return !final.is_null(); }));
+        EXPECT_EQ(final["success"], true) << final.dump();
+        d.manager().getPlaybookList();
+        return final["data"]["id"].get<qint64>();
+    }
+
+    Json serviceCopy(Device& d, qint64 networkId) {
+        return d.last([&](auto cb) { d.network().get(networkId, cb); })["data"];
+    }
+
+    static Json row(Device& d, const QString& filename) {
+        const auto rows = d.context->settings.rows(
+            QStringLiteral("SELECT * FROM Playbooks WHERE filename = ?"), {filename});
+        return rows.empty() ? Json() : rows.back();
+    }
+
+    static QDateTime modified(Device& d, const QString& file) {
+        return QFileInfo(d.dir.filePath(file)).lastModified();
+    }
+
+    // Renames play `playName` of the active document and saves it.
+    static void renamePlay(Device& d, const std::string& playName, const std::string& newName) {
+        Playbook* active = d.manager().getActivePlaybook();
+        ASSERT_TRUE(active);
+        bool found = false;
+        for (Json& play : active->data()["plays"])
+            if (play["name"] == playName) {
+                play["name"] = newName;
+                found = true;
+            }
+        ASSERT_TRUE(found) << playName;
+        ASSERT_TRUE(active->save());
+    }
+
+    static std::set<std::string> playNames(const Json& document) {
+        std::set<std::string> names;
+        for (const Json& play : document["plays"]) names.insert(play["name"]);
+        return names;
+    }
+};
+
+TEST_F(SyncTest, WithoutAPasswordNothingIsAskedAndTheAnswerComesLater) {
+    auto d = device();
+    QElapsedTimer clock;
+    clock.start();
+    const auto results = d->sync();
+    EXPECT_GE(clock.elapsed(), 45);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0], Json({{"error", true}}));
+    EXPECT_FALSE(d->manager().isBusy());
+}
+
+TEST_F(SyncTest, AFullSyncBringsEveryServicePlaybookAndSkipsTheUnchanged) {
+    auto first = coachDevice();
+    const qint64 trips = keep(*first, QStringLiteral("Trips"), 3);
+    keep(*first, QStringLiteral("Goal Line"), 1);
+
+    auto second = coachDevice();
+    bool sawBusy = false;
+    const auto results = second->sync(QStringLiteral("all"),
+                                      [&] { sawBusy = sawBusy || second->manager().isBusy(); });
+    ASSERT_TRUE(succeeded(results)) << results.back().dump();
+    EXPECT_TRUE(sawBusy);
+    EXPECT_FALSE(second->manager().isBusy());
+    bool sawProgress = false;
+    for (const Json& r : results)
+        if (r.contains("syncing")) {
+            sawProgress = true;
+            EXPECT_EQ(r["total"], 2);
+            EXPECT_LE(r["current"].get<double>(), 2.0);
+        }
+    EXPECT_TRUE(sawProgress);
+    const Json tripsRow = row(*second, QStringLiteral("Trips.json"));
+    EXPECT_EQ(tripsRow["sync"], 1);
+    EXPECT_EQ(tripsRow["networkId"], trips);
+    EXPECT_EQ(tripsRow["owner"], "coach");
+    auto opened = second->manager().openPlaybook(QStringLiteral("Trips.json"));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(playNames(opened->data()), (std::set<std::string>{"Play 1", "Play 2", "Play 3"}));
+
+    // Same second on both sides: the copy stays as it is, the row is refreshed.
+    const QDateTime before = modified(*second, QStringLiteral("Trips.json"));
+    second->context->settings.exec(
+        QStringLiteral("UPDATE Playbooks SET shared = 1 WHERE filename = 'Trips.json'"));
+    ASSERT_TRUE(succeeded(second->sync()));
+    EXPECT_EQ(modified(*second, QStringLiteral("Trips.json")), before);
+    EXPECT_EQ(row(*second, QStringLiteral("Trips.json"))["shared"], 0);
+
+    // A time SQLite cannot read counts as a change.
+    second->context->settings.exec(
+        QStringLiteral("UPDATE Playbooks SET updatedAt = 'soon' WHERE filename = 'Trips.json'"));
+    ASSERT_TRUE(succeeded(second->sync()));
+    EXPECT_NE(modified(*second, QStringLiteral("Trips.json")), before);
+    EXPECT_NE(row(*second, QStringLiteral("Trips.json"))["updatedAt"], "soon");
+}
+
+TEST_F(SyncTest, RenamedOnTheServiceComesAsNewAndVanishedOnesGoSilently) {
+    auto first = coachDevice();
+    const qint64 trips = keep(*first, QStringLiteral("Trips"));
+    const qint64 spread = keep(*first, QStringLiteral("Spread"));
+    auto second = coachDevice();
+    ASSERT_TRUE(succeeded(second->sync()));
+    ASSERT_FALSE(row(*second, QStringLiteral("Spread.json")).is_null());
+
+    EXPECT_EQ(first->last([&](auto cb) {
+        first->network().rename(trips, QStringLiteral("Trips Right"), cb);
+    })["success"],
+              true);
+    EXPECT_EQ(first->last([&](auto cb) { first->network().deletePlaybook(spread, cb); })["success"],
+              true);
+
+    const std::size_t alertsBefore = second->alerts.shown().size();
+    ASSERT_TRUE(succeeded(second->sync()));
+    EXPECT_EQ(second->alerts.shown().size(), alertsBefore);
+    EXPECT_EQ(row(*second, QStringLiteral("Trips_Right.json"))["networkId"], trips);
+    // The old copy stays while the service still lists its id.
+    EXPECT_TRUE(QFileInfo::exists(second->dir.filePath(QStringLiteral("Trips.json"))));
+    EXPECT_TRUE(row(*second, QStringLiteral("Spread.json")).is_null());
+    EXPECT_FALSE(QFileInfo::exists(second->dir.filePath(QStringLiteral("Spread.json"))));
+}
+
+TEST_F(SyncTest, ThreeConflictsAreAskedOneAfterTheOther) {
+    auto first = coachDevice();
+    for (const char* name : {"Red", "Blue", "Gold"}) keep(*first, QString::fromLatin1(name));
+    auto second = coachDevice();
+    for (const char* name : {"Red", "Blue", "Gold"})
+        second->manager().createPlaybook(QString::fromLatin1(name));
+
+    std::vector<QString> asked;
+    bool twoOpen = false;
+    const auto results = second->sync(QStringLiteral("all"), [&] {
+        ScriptedAlerts& alerts = second->alerts;
+        if (alerts.shown().size() > asked.size() + 1) twoOpen = true;
+        if (const auto* open = alerts.current()) {
+            EXPECT_EQ(open->title, QStringLiteral("Problem downloading playbook"));
+            EXPECT_EQ(open->buttons,
+                      (QStringList{QStringLiteral("Overwrite"), QStringLiteral("Delete"),
+                                   QStringLiteral("Cancel")}));
+            asked.push_back(open->text);
+            alerts.press(QStringLiteral("Cancel"));
+        }
+    });
+    EXPECT_FALSE(twoOpen);
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_TRUE(asked[0].startsWith(
+        QStringLiteral("Your Vantrel® Network playbook 'Red' already exists on this device")));
+    EXPECT_TRUE(asked[2].contains(QStringLiteral("'Gold'")));
+    ASSERT_TRUE(succeeded(results));
+    EXPECT_EQ(row(*second, QStringLiteral("Blue.json"))["sync"], 0);
+}
+
+TEST_F(SyncTest, OverwriteAndDeleteAnswers) {
+    auto first = coachDevice();
+    const qint64 red = keep(*first, QStringLiteral("Red"), 3);
+    const qint64 blue = keep(*first, QStringLiteral("Blue"));
+    auto second = coachDevice();
+    second->manager().createPlaybook(QStringLiteral("Red"));
+    second->manager().createPlaybook(QStringLiteral("Blue"));
+    const auto results = second->sync(QStringLiteral("all"), [&] {
+        if (const auto* open = second->alerts.current())
+            second->alerts.press(open->text.contains(QStringLiteral("'Red'"))
+                                     ? QStringLiteral("Overwrite")
+                                     : QStringLiteral("Delete"));
+    });
+    ASSERT_TRUE(succeeded(results)) << results.back().dump();
+    EXPECT_EQ(row(*second, QStringLiteral("Red.json"))["networkId"], red);
+    EXPECT_EQ(row(*second, QStringLiteral("Red.json"))["sync"], 1);
+    EXPECT_EQ(second->manager().openPlaybook(QStringLiteral("Red.json"))->data()["plays"].size(),
+              3u);
+    EXPECT_EQ(row(*second, QStringLiteral("Blue.json"))["sync"], 0);
+    EXPECT_EQ(second->last([&](auto cb) { second->network().get(blue, cb); })["error"],
+              "NotFoundError");
+}
+
+TEST_F(SyncTest, EditsSavedWhileTheServiceWasDownGoUpWithTheNextActiveSync) {
+    auto d = coachDevice();
+    const qint64 id = keep(*d, QStringLiteral("Trips"), 2);
+    stopServer();
+    renamePlay(*d, "Play 1", "Slant");
+    const auto failed = d->sync(QStringLiteral("active"));
+    ASSERT_FALSE(failed.empty());
+    EXPECT_EQ(failed.back()["status"], 113);
+    EXPECT_FALSE(d->manager().isBusy());
+    renamePlay(*d, "Play 2", "Post");
+
+    startServer(true);
+    const auto results = d->sync(QStringLiteral("active"));
+    ASSERT_TRUE(succeeded(results)) << results.back().dump();
+    EXPECT_EQ(results.back()["action"], "get");
+    EXPECT_EQ(playNames(serviceCopy(*d, id)), (std::set<std::string>{"Slant", "Post"}));
+    EXPECT_EQ(playNames(d->manager().getActivePlaybook()->data()),
+              (std::set<std::string>{"Slant", "Post"}));
+    EXPECT_EQ(row(*d, QStringLiteral("Trips.json"))["updatedAt"], serviceCopy(*d, id)["updatedAt"]);
+}
+
+TEST_F(SyncTest, AFullSyncUploadsUnsentEditsBeforeItDownloads) {
+    auto d = coachDevice();
+    const qint64 id = keep(*d, QStringLiteral("Trips"), 2);
+    auto other = coachDevice();
+    ASSERT_TRUE(succeeded(other->sync()));
+
+    stopServer();
+    renamePlay(*d, "Play 1", "Slant");
+    EXPECT_EQ(d->sync(QStringLiteral("active")).back()["status"], 113);
+    startServer(true);
+    // Meanwhile the other device changed the playbook on the service.
+    other->manager().activatePlaybook(
+        row(*other, QStringLiteral("Trips.json"))["id"].get<qint64>());
+    renamePlay(*other, "Play 2", "Post");
+    ASSERT_TRUE(succeeded(other->sync(QStringLiteral("active"))));
+
+    // The session is offline after the failure: the full sync signs in again first.
+    const auto results = d->sync();
+    ASSERT_TRUE(succeeded(results)) << results.back().dump();
+    EXPECT_EQ(playNames(d->manager().openPlaybook(QStringLiteral("Trips.json"))->data()),
+              (std::set<std::string>{"Slant", "Post"}));
+    EXPECT_EQ(playNames(serviceCopy(*d, id)), (std::set<std::string>{"Slant", "Post"}));
+}
+
+TEST_F(SyncTest, TwoDevicesEditingDifferentPlaysBothEndWithBoth) {
+    auto a = coachDevice();
+    keep(*a, QStringLiteral("Trips"), 2);
+    auto b = coachDevice();
+    ASSERT_TRUE(succeeded(b->sync()));
+    b->manager().activatePlaybook(row(*b, QStringLiteral("Trips.json"))["id"].get<qint64>());
+
+    renamePlay(*a, "Play 1", "Slant");
+    renamePlay(*b, "Play 2", "Post");
+    ASSERT_TRUE(succeeded(a->sync(QStringLiteral("active"))));
+    ASSERT_TRUE(succeeded(b->sync(QStringLiteral("active"))));
+    ASSERT_TRUE(succeeded(a->sync()));
+    const std::set<std::string> both{"Slant", "Post"};
+    EXPECT_EQ(playNames(a->manager().getActivePlaybook()->data()), both);
+    EXPECT_EQ(playNames(b->manager().getActivePlaybook()->data()), both);
+}

@@ -1,0 +1,90 @@
+// vantrel-tool's Vantrel Network commands, run as a program against a real service.
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include "support/network_fixture.h"
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    std::vector<Json> lines;
+    QByteArray everything;  // standard output and error together
+};
+
+class ToolNetworkTest : public network_test::NetworkTest {
+protected:
+    ToolRun tool(const QStringList& arguments, const QString& password = {},
+                 const QByteArray& input = {}) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("VANTREL_PASSWORD"));
+        if (!password.isEmpty()) environment.insert(QStringLiteral("VANTREL_PASSWORD"), password);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(VANTREL_BINARY_DIR "/bin/vantrel-tool"),
+                      QStringList{QStringLiteral("--documents"), dir.path(),
+                                  QStringLiteral("--api"), endPoint} +
+                          arguments);
+        process.write(input);
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(60000));
+        ToolRun run{process.exitCode(), {}, {}};
+        const QByteArray out = process.readAllStandardOutput();
+        run.everything = out + process.readAllStandardError();
+        for (const QByteArray& line : out.split('\n'))
+            if (!line.trimmed().isEmpty())
+                run.lines.push_back(Json::parse(line.toStdString(), nullptr, false));
+        return run;
+    }
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(ToolNetworkTest, LogInKeepShareSyncAndLogOut) {
+    registerUser("coach");
+    registerUser("friend");
+    const QString password = QStringLiteral("pw-coach");
+
+    const ToolRun wrong = tool({QStringLiteral("login"), QStringLiteral("coach")}, {}, "nope\n");
+    EXPECT_EQ(wrong.exitCode, 1);
+    ASSERT_FALSE(wrong.lines.empty());
+    EXPECT_EQ(wrong.lines.back()["error"], "UnauthorizedError");
+
+    // The password read from standard input.
+    const ToolRun login =
+        tool({QStringLiteral("login"), QStringLiteral("coach")}, {}, "pw-coach\n");
+    ASSERT_EQ(login.exitCode, 0) << login.everything.toStdString();
+    EXPECT_EQ(login.lines.back()["username"], "coach");
+
+    ASSERT_EQ(tool({QStringLiteral("create"), QStringLiteral("Trips")}).exitCode, 0);
+    const ToolRun kept = tool({QStringLiteral("keep"), QStringLiteral("Trips")}, password);
+    ASSERT_EQ(kept.exitCode, 0) << kept.everything.toStdString();
+    EXPECT_EQ(kept.lines.back()["success"], true);
+
+    const ToolRun shared = tool({QStringLiteral("share"), QStringLiteral("Trips"),
+                                 QStringLiteral("friend"), QStringLiteral("--read-only")},
+                                password);
+    ASSERT_EQ(shared.exitCode, 0) << shared.everything.toStdString();
+    EXPECT_EQ(shared.lines.back()["action"], "share");
+
+    const ToolRun sync =
+        tool({QStringLiteral("sync"), QStringLiteral("--mode"), QStringLiteral("all"),
+              QStringLiteral("--on-conflict"), QStringLiteral("cancel")},
+             password);
+    ASSERT_EQ(sync.exitCode, 0) << sync.everything.toStdString();
+    EXPECT_EQ(sync.lines.back(), Json({{"success", true}}));
+    EXPECT_EQ(sync.lines.front()["syncing"], true);
+
+    // Without the password the stored account cannot be reopened.
+    const ToolRun noPassword = tool({QStringLiteral("sync")}, {}, "");
+    EXPECT_EQ(noPassword.exitCode, 1);
+
+    const ToolRun logout = tool({QStringLiteral("logout")}, password);
+    ASSERT_EQ(logout.exitCode, 0);
+    const ToolRun list = tool({QStringLiteral("list")});
+    for (const QByteArray& output :
+         {login.everything, kept.everything, shared.everything, sync.everything, logout.everything})
+        EXPECT_FALSE(output.contains("pw-coach"));
+    EXPECT_FALSE(list.everything.contains("Trips"));
+}

@@ -1,0 +1,143 @@
+// A real vantrel-network in this process (127.0.0.1, port 0, temporary SQLite database) and
+// devices on temporary documents directories that talk to it through the app's own client.
+// Each test waits on the event loop for callbacks, with bounded waits.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+#include <vector>
+
+#include "server.h"
+#include "shell/json.h"
+#include "storage/startup.h"
+
+namespace network_test {
+
+inline const char* const kAppId = "f26a33923534ede390584f40a0dcc18eef5b7ea1";
+
+// Runs the loop until `done` holds or 20 s pass.
+inline bool waitFor(const std::function<bool()>& done, int ms = 20000) {
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
+// One device: its documents, settings, credentials, alerts and client.
+struct Device {
+    Device(const QString& endPoint, const QString& environment = QStringLiteral("development")) {
+        app_config::Overrides overrides;
+        overrides.documentsDirectory = dir.path();
+        overrides.endPoint = endPoint;
+        overrides.debugMode = false;
+        config = app_config::load(environment, overrides);
+        context =
+            std::make_unique<StorageContext>(config, credentials, alerts, bus, [] { return true; });
+        startup::run(*context);
+    }
+    VantrelNetwork& network() { return context->network; }
+    PlaybookManager& manager() { return context->playbooks; }
+    NetworkSession& session() { return context->networkSession; }
+
+    // Every record of one client operation, until its final one.
+    std::vector<Json> call(const std::function<void(VantrelNetwork::Callback)>& start) {
+        auto records = std::make_shared<std::vector<Json>>();
+        auto done = std::make_shared<bool>(false);
+        start([records, done](const Json& r) {
+            records->push_back(r);
+            if (r["success"] == true || r["error"] != false) *done = true;
+        });
+        EXPECT_TRUE(waitFor([done] { return *done; })) << "no final record";
+        return *records;
+    }
+    Json last(const std::function<void(VantrelNetwork::Callback)>& start) {
+        auto records = call(start);
+        return records.empty() ? Json() : records.back();
+    }
+
+    // Every result of one synchronisation, until `success` or `error` is set.
+    std::vector<Json> sync(const QString& mode = QStringLiteral("all"),
+                           const std::function<void()>& whileWaiting = {}) {
+        auto records = std::make_shared<std::vector<Json>>();
+        auto done = std::make_shared<bool>(false);
+        manager().syncPlaybooks(mode, [records, done](const Json& r) {
+            records->push_back(r);
+            if (r.value("success", Json(false)) == Json(true) ||
+                (r.contains("error") && r["error"] != false))
+                *done = true;
+        });
+        EXPECT_TRUE(waitFor([&] {
+            if (whileWaiting) whileWaiting();
+            return *done;
+        })) << "synchronisation did not end";
+        return *records;
+    }
+
+    // Signs in and stores the account as the account panel does.
+    void signIn(const std::string& username, const std::string& password) {
+        const Json result = last([&](auto cb) {
+            network().login(Json{{"username", username}, {"password", password}}, cb);
+        });
+        ASSERT_EQ(result["success"], true) << result.dump();
+        bool stored = false;
+        manager().updateUserInfo(result["data"], [&] { stored = true; });
+        ASSERT_TRUE(waitFor([&] { return stored; }));
+    }
+
+    QTemporaryDir dir;
+    AppConfig config;
+    MemoryCredentialStore credentials;
+    ScriptedAlerts alerts;
+    EventBus bus;
+    std::unique_ptr<StorageContext> context;
+};
+
+class NetworkTest : public ::testing::Test {
+protected:
+    void SetUp() override { startServer(); }
+
+    // Starts (or starts again, on the same database and port when `samePort`) the service.
+    void startServer(bool samePort = false) {
+        const int port = samePort && server ? server->port() : 0;
+        server.reset();
+        service::ServiceConfig config;
+        config.host = QStringLiteral("127.0.0.1");
+        config.port = port;
+        config.appIds = {QString::fromLatin1(kAppId)};
+        config.passwordHashing = QStringLiteral("minimal");
+        config.threads = 8;
+        config.database = serviceDir.filePath(QStringLiteral("network.db"));
+        server = std::make_unique<service::Server>(config);
+        QString error;
+        ASSERT_TRUE(server->start(&error)) << error.toStdString();
+        endPoint = server->baseUrl();
+    }
+    void stopServer() { server->stop(); }
+
+    std::unique_ptr<Device> device() { return std::make_unique<Device>(endPoint); }
+
+    // Registers `name` (password "pw-" + name) through the client of a throw-away device.
+    Json registerUser(const std::string& name) {
+        Device d(endPoint);
+        const Json r = d.last([&](auto cb) {
+            d.network().registerUser(Json{{"username", name},
+                                          {"password", "pw-" + name},
+                                          {"email", name + "@club.example"},
+                                          {"fullname", ""}},
+                                     cb);
+        });
+        EXPECT_EQ(r["success"], true) << r.dump();
+        return r["data"];
+    }
+
+    QTemporaryDir serviceDir;
+    std::unique_ptr<service::Server> server;
+    QString endPoint;
+};
+
+}  // namespace network_test

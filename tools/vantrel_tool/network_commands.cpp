@@ -1,0 +1,263 @@
+#include "network_commands.h"
+
+#include <iostream>
+#include <optional>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QProcessEnvironment>
+#include <QTextStream>
+#include <QTimer>
+#include <string>
+
+#include "storage/startup.h"
+#include "tool_alerts.h"
+
+namespace {
+
+// The password of this run only: from VANTREL_PASSWORD, else one line of standard input,
+// read when first needed. Nothing is kept after the run.
+class PromptedCredentialStore : public CredentialStore {
+public:
+    bool savePassword(const QString&) override { return false; }
+    std::optional<QString> loadPassword() override {
+        if (!m_password) {
+            const QString fromEnvironment = qEnvironmentVariable("VANTREL_PASSWORD");
+            if (!fromEnvironment.isEmpty()) {
+                m_password = fromEnvironment;
+            } else {
+                std::string line;
+                std::getline(std::cin, line);
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                m_password = QString::fromStdString(line);
+            }
+        }
+        if (m_password->isEmpty()) return std::nullopt;
+        return m_password;
+    }
+    bool removePassword() override { return true; }
+
+private:
+    std::optional<QString> m_password;
+};
+
+// Prints alerts as the tool does and answers the conflict question with the chosen button.
+class AnsweringAlerts : public AlertService {
+public:
+    AnsweringAlerts(std::FILE* out, QString answer)
+        : m_printer(out), m_out(out), m_answer(std::move(answer)) {}
+    void showAlert(const QString& title, const QString& text, const QStringList& buttons,
+                   AlertCallback onComplete) override {
+        const qsizetype index = buttons.indexOf(m_answer);
+        if (index < 0) {
+            m_printer.showAlert(title, text, buttons, std::move(onComplete));
+            return;
+        }
+        std::fprintf(m_out, "%s\n",
+                     Json({{"alert", {{"title", title}, {"text", text}, {"answer", m_answer}}}})
+                         .dump()
+                         .c_str());
+        QTimer::singleShot(0, [onComplete, index] {
+            if (onComplete) onComplete(int(index) + 1);
+        });
+    }
+    ToolAlerts& printer() { return m_printer; }
+
+private:
+    ToolAlerts m_printer;
+    std::FILE* m_out;
+    QString m_answer;
+};
+
+const QStringList kCommands = {QStringLiteral("login"), QStringLiteral("sync"),
+                               QStringLiteral("keep"), QStringLiteral("share"),
+                               QStringLiteral("logout")};
+const int kArity[] = {1, 0, 1, 2, 0};
+
+int fail(const QString& message) {
+    std::fprintf(stderr, "vantrel-tool: %s\n", message.toUtf8().constData());
+    return 1;
+}
+
+QString optionValue(const QStringList& options, const QString& name, const QString& fallback) {
+    const qsizetype at = options.indexOf(name);
+    return at >= 0 && at + 1 < options.size() ? options[at + 1] : fallback;
+}
+
+bool isFinal(const Json& r) {
+    return r.value("success", Json(false)) == Json(true) ||
+           (r.contains("error") && r["error"] != false && !r["error"].is_null());
+}
+
+// A result record without its data (which may hold the password or a whole playbook).
+Json summary(const Json& r) {
+    Json out = r;
+    if (out.contains("data")) {
+        const Json data = out["data"];
+        out.erase("data");
+        if (data.is_object() && data.contains("id")) out["id"] = data["id"];
+    }
+    return out;
+}
+
+void printLine(std::FILE* out, const Json& value) {
+    std::fprintf(out, "%s\n", value.dump().c_str());
+    std::fflush(out);
+}
+
+// Runs the loop until `start`'s callback has delivered a final record; that record.
+Json await(const std::function<void(std::function<void(const Json&)>)>& start,
+           const std::function<void(const Json&)>& each = {}) {
+    QEventLoop loop;
+    Json final;
+    start([&](const Json& r) {
+        if (each) each(r);
+        if (isFinal(r) && final.is_null()) {
+            final = r;
+            loop.quit();
+        }
+    });
+    if (final.is_null()) loop.exec();
+    return final;
+}
+
+bool waitForUnpacking(PlaybookManager& playbooks) {
+    if (playbooks.isUnpacking()) {
+        QEventLoop loop;
+        QObject::connect(&playbooks, &PlaybookManager::firstInstallFinished, &loop,
+                         &QEventLoop::quit);
+        if (playbooks.isUnpacking()) loop.exec();
+    }
+    return true;
+}
+
+// Reopens the stored session when it is not open yet; false (printed) when that fails.
+bool signIn(StorageContext& context, std::FILE* out) {
+    if (!context.network.hasValidSession()) {
+        fail(
+            QStringLiteral("no account: run login first (password from VANTREL_PASSWORD or "
+                           "standard input)"));
+        return false;
+    }
+    if (!context.networkSession.offline) return true;
+    const Json result = await([&](auto cb) { context.network.login(context.networkSession, cb); });
+    if (result["success"] == true) return true;
+    printLine(out, summary(result));
+    return false;
+}
+
+std::optional<Json> rowNamed(StorageContext& context, const QString& name) {
+    const auto rows = context.settings.rows(
+        QStringLiteral("SELECT * FROM Playbooks WHERE friendlyName = ?"), {name});
+    if (rows.empty()) return std::nullopt;
+    return rows.back();
+}
+
+}  // namespace
+
+namespace network_commands {
+
+bool handles(const QString& command) {
+    return kCommands.contains(command);
+}
+
+bool takesValue(const QString& option) {
+    return option == QStringLiteral("--mode") || option == QStringLiteral("--on-conflict");
+}
+
+int run(const QString& command, const QStringList& arguments, const QStringList& options,
+        const AppConfig& config, std::FILE* out) {
+    const qsizetype index = kCommands.indexOf(command);
+    if (index < 0 || arguments.size() != kArity[index]) return 2;
+    if (config.documentsDirectory.isEmpty() || !QDir().mkpath(config.documentsDirectory))
+        return fail(QStringLiteral("no documents directory"));
+    const QString mode = optionValue(options, QStringLiteral("--mode"), QStringLiteral("all"));
+    const QString onConflict =
+        optionValue(options, QStringLiteral("--on-conflict"), QStringLiteral("cancel"));
+    if (mode != QStringLiteral("all") && mode != QStringLiteral("active")) return 2;
+    static const QStringList kAnswers = {QStringLiteral("overwrite"), QStringLiteral("delete"),
+                                         QStringLiteral("cancel")};
+    if (!kAnswers.contains(onConflict)) return 2;
+    QString answer = onConflict;
+    answer[0] = answer[0].toUpper();
+
+    PromptedCredentialStore credentials;
+    AnsweringAlerts alerts(out, answer);
+    EventBus bus;
+    alerts.printer().listen(bus);
+    StorageContext context(config, credentials, alerts, bus, [] { return true; });
+    if (startup::prepareDocuments(context.files))
+        return fail(QStringLiteral("playbook databases of an earlier version wait for conversion"));
+    PlaybookManager& playbooks = context.playbooks;
+
+    if (command == QStringLiteral("login")) {
+        if (!context.settings.get())
+            return fail(QStringLiteral("can't open the settings database"));
+        if (!playbooks.isReady()) playbooks.init();
+        waitForUnpacking(playbooks);
+        const auto password = credentials.loadPassword();
+        if (!password) return fail(QStringLiteral("no password given"));
+        context.networkSession.displayUsername = arguments[0];
+        const Json result = await([&](auto cb) {
+            context.network.login(Json{{"username", arguments[0]}, {"password", *password}}, cb);
+        });
+        if (result["success"] != true) {
+            printLine(out, summary(result));
+            return 1;
+        }
+        QEventLoop loop;
+        bool stored = false;
+        playbooks.updateUserInfo(result["data"], [&] {
+            stored = true;
+            loop.quit();
+        });
+        if (!stored) loop.exec();
+        printLine(out, Json{{"action", "login"},
+                            {"success", true},
+                            {"username", context.networkSession.username},
+                            {"id", context.networkSession.id.value_or(0)}});
+        return 0;
+    }
+
+    startup::configureNetwork(context.networkSession, context.settings, playbooks);
+    waitForUnpacking(playbooks);
+    if (command == QStringLiteral("logout")) {
+        playbooks.logOut();
+        printLine(out, Json{{"action", "logout"}, {"success", true}});
+        return 0;
+    }
+    if (command == QStringLiteral("sync")) {
+        if (!context.network.hasValidSession())
+            return fail(QStringLiteral("no account: run login first"));
+        const Json final = await([&](auto cb) { playbooks.syncPlaybooks(mode, cb); },
+                                 [&](const Json& r) { printLine(out, summary(r)); });
+        return final.value("success", Json(false)) == Json(true) ? 0 : 1;
+    }
+    if (!signIn(context, out)) return 1;
+    const auto found = rowNamed(context, arguments[0]);
+    if (!found) return fail(QStringLiteral("no playbook named '%1'").arg(arguments[0]));
+    if (command == QStringLiteral("keep")) {
+        const Json result =
+            await([&](auto cb) { playbooks.keepPlaybook(jsonutil::integer(*found, "id"), cb); });
+        printLine(out, summary(result));
+        return result["success"] == true ? 0 : 1;
+    }
+    // share NAME USER [--read-only]
+    if (jsonutil::integer(*found, "sync") != 1)
+        return fail(QStringLiteral("'%1' is not kept on Vantrel Network").arg(arguments[0]));
+    const Json user = await([&](auto cb) { context.network.findUser(arguments[1], cb); });
+    if (user["success"] != true || !user["data"].is_array() || user["data"].empty()) {
+        printLine(out, summary(user));
+        return 1;
+    }
+    const Json sharing{
+        {"withUser", user["data"][0]["id"]},
+        {"permission", options.contains(QStringLiteral("--read-only")) ? "Read only" : "Can edit"}};
+    const Json result = await([&](auto cb) {
+        context.network.share(jsonutil::integer(*found, "networkId"), sharing, cb);
+    });
+    printLine(out, summary(result));
+    return result["success"] == true ? 0 : 1;
+}
+
+}  // namespace network_commands
