@@ -12,6 +12,7 @@
 
 #include "server.h"
 #include "shell/json.h"
+#include "runtime/timeline_driver.h"
 #include "storage/startup.h"
 
 namespace {
@@ -122,8 +123,11 @@ void BM_FullSyncOntoEmptyDevice(benchmark::State& state) {
         MemoryCredentialStore credentials;
         ScriptedAlerts alerts;
         EventBus bus;
-        auto context =
-            std::make_unique<StorageContext>(config, credentials, alerts, bus, [] { return true; });
+        runtime::Timeline timeline;
+        runtime::TimelineDriver clock(timeline);
+        clock.start();
+        auto context = std::make_unique<StorageContext>(config, timeline, credentials, alerts, bus,
+                                                        [] { return true; });
         startup::run(*context);
         spin([&] { return !context->playbooks.isUnpacking(); });
         bool signedIn = false;

@@ -37,7 +37,7 @@ AppContext::AppContext(AppConfig configuration, Mode mode)
                       : std::make_unique<KeychainCredentialStore>()),
       stage(timeline),
       scenes(stage),
-      storage(config, *credentials, *alerts, eventBus,
+      storage(config, timeline, *credentials, *alerts, eventBus,
               [this] {
                   return scenes.getSceneName(QStringLiteral("current")) == QLatin1String("editor");
               }),

@@ -15,11 +15,13 @@ const QString kArchive = QStringLiteral(":/data/playbooks.zip");
 
 }  // namespace
 
-PlaybookManager::PlaybookManager(const AppConfig& config, FileManager& files, SettingsDb& settings,
-                                 VantrelNetwork& network, AlertService& alerts, EventBus& bus,
+PlaybookManager::PlaybookManager(const AppConfig& config, runtime::Timeline& timeline,
+                                 FileManager& files, SettingsDb& settings, VantrelNetwork& network,
+                                 AlertService& alerts, EventBus& bus,
                                  std::function<bool()> editorIsCurrent, QObject* parent)
     : QObject(parent),
       m_config(config),
+      m_timeline(timeline),
       m_files(files),
       m_settings(settings),
       m_network(network),

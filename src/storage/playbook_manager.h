@@ -14,6 +14,7 @@
 
 #include "document/playbook.h"
 #include "network/vantrel_network.h"
+#include "runtime/timeline.h"
 #include "shell/alerts.h"
 #include "shell/app_config.h"
 #include "shell/event_bus.h"
@@ -30,9 +31,10 @@ class PlaybookManager : public QObject {
 public:
     // `editorIsCurrent` tells whether the editor is the current scene: only then does
     // notifyEditor send anything.
-    PlaybookManager(const AppConfig& config, FileManager& files, SettingsDb& settings,
-                    VantrelNetwork& network, AlertService& alerts, EventBus& bus,
-                    std::function<bool()> editorIsCurrent, QObject* parent = nullptr);
+    PlaybookManager(const AppConfig& config, runtime::Timeline& timeline, FileManager& files,
+                    SettingsDb& settings, VantrelNetwork& network, AlertService& alerts,
+                    EventBus& bus, std::function<bool()> editorIsCurrent,
+                    QObject* parent = nullptr);
     ~PlaybookManager() override;
 
     struct RenameResult {
@@ -148,6 +150,7 @@ private:
     void storeAccount(Json user, const std::function<void()>& callback);
 
     const AppConfig& m_config;
+    runtime::Timeline& m_timeline;
     FileManager& m_files;
     SettingsDb& m_settings;
     VantrelNetwork& m_network;

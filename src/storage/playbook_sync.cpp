@@ -124,7 +124,7 @@ void PlaybookManager::logOut() {
 
 void PlaybookManager::syncPlaybooks(const QString& mode, SyncCallback callback) {
     if (!m_network.hasValidSession()) {
-        QTimer::singleShot(50, this, [callback] {
+        m_timeline.performWithDelay(50, [callback] {
             if (callback) callback(Json{{"error", true}});
         });
         return;

@@ -1,14 +1,15 @@
 #include "storage/startup.h"
 
-StorageContext::StorageContext(const AppConfig& appConfig, CredentialStore& credentials,
-                               AlertService& alerts, EventBus& bus,
+StorageContext::StorageContext(const AppConfig& appConfig, runtime::Timeline& timeline,
+                               CredentialStore& credentials, AlertService& alerts, EventBus& bus,
                                std::function<bool()> editorIsCurrent)
     : config(appConfig),
       files(appConfig),
       settings(appConfig.documentsDirectory, credentials),
       network(appConfig),
       networkSession(network.networkSession),
-      playbooks(appConfig, files, settings, network, alerts, bus, std::move(editorIsCurrent)) {}
+      playbooks(appConfig, timeline, files, settings, network, alerts, bus,
+                std::move(editorIsCurrent)) {}
 
 namespace startup {
 

@@ -1,12 +1,13 @@
 // The start-up steps the app and vantrel-tool share, and the storage context they run on.
 // StorageContext owns the documents directory, the settings database, the service client (which
 // owns the network session) and the playbook manager; it borrows the configuration and the
-// boundaries (credentials, alerts, event bus), which must outlive it.
+// timeline and the boundaries (credentials, alerts, event bus), which must outlive it.
 #pragma once
 
 #include <functional>
 
 #include "network/vantrel_network.h"
+#include "runtime/timeline.h"
 #include "shell/alerts.h"
 #include "shell/app_config.h"
 #include "shell/event_bus.h"
@@ -16,8 +17,9 @@
 #include "storage/settings_db.h"
 
 struct StorageContext {
-    StorageContext(const AppConfig& config, CredentialStore& credentials, AlertService& alerts,
-                   EventBus& bus, std::function<bool()> editorIsCurrent);
+    StorageContext(const AppConfig& config, runtime::Timeline& timeline,
+                   CredentialStore& credentials, AlertService& alerts, EventBus& bus,
+                   std::function<bool()> editorIsCurrent);
 
     const AppConfig& config;
     FileManager files;

@@ -1,5 +1,4 @@
 // Two-way synchronisation of devices with a real vantrel-network on a loopback port.
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include "support/network_fixture.h"
@@ -83,10 +82,10 @@ protected:
 
 TEST_F(SyncTest, WithoutAPasswordNothingIsAskedAndTheAnswerComesLater) {
     auto d = device();
-    QElapsedTimer clock;
-    clock.start();
+    // The answer waits 50 ms of the app's own time.
+    const double start = d->timeline.now();
     const auto results = d->sync();
-    EXPECT_GE(clock.elapsed(), 45);
+    EXPECT_GE(d->timeline.now() - start, 50);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0], Json({{"error", true}}));
     EXPECT_FALSE(d->manager().isBusy());

@@ -46,7 +46,7 @@ struct SplashTest : ::testing::Test {
         config.documentsDirectory = documents.path();
         config.temporaryDirectory = temporary.path();
         config.supportEmail = QStringLiteral("support@example.org");
-        storage = std::make_unique<StorageContext>(config, credentials, alerts, eventBus,
+        storage = std::make_unique<StorageContext>(config, timeline, credentials, alerts, eventBus,
                                                    [] { return false; });
         contextHolder.reset(new SceneContext{config, timeline, stage, scenes, appEvents, alerts,
                                              mail, browser, photos, device, eventBus, *storage});

@@ -35,7 +35,7 @@ struct UpdateSceneTest : ::testing::Test {
     void SetUp() override {
         config.documentsDirectory = documents.path();
         config.temporaryDirectory = temporary.path();
-        storage = std::make_unique<StorageContext>(config, credentials, alerts, eventBus,
+        storage = std::make_unique<StorageContext>(config, timeline, credentials, alerts, eventBus,
                                                    [] { return false; });
         contextHolder.reset(new SceneContext{config, timeline, stage, scenes, appEvents, alerts,
                                              mail, browser, photos, device, eventBus, *storage});

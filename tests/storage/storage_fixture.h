@@ -12,12 +12,14 @@
 #include <QTemporaryDir>
 #include <vector>
 
+#include "runtime/timeline_driver.h"
 #include "storage/startup.h"
 
 class StorageFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        clock.start();
         app_config::Overrides overrides;
         overrides.documentsDirectory = dir.path();
         overrides.debugMode = false;
@@ -32,7 +34,7 @@ protected:
     // A fresh context on the same directory, as at the next start of the app.
     void makeContext() {
         context.reset();
-        context = std::make_unique<StorageContext>(config, credentials, alerts, bus,
+        context = std::make_unique<StorageContext>(config, timeline, credentials, alerts, bus,
                                                    [this] { return editorIsCurrent; });
     }
 
@@ -100,5 +102,8 @@ protected:
     EventBus bus;
     bool editorIsCurrent = true;
     std::vector<ExternalEvent> events;
+    // Real time, as in the app: the tests wait on the event loop.
+    runtime::Timeline timeline;
+    runtime::TimelineDriver clock{timeline};
     std::unique_ptr<StorageContext> context;
 };

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <vector>
 
+#include "runtime/timeline_driver.h"
 #include "server.h"
 #include "shell/json.h"
 #include "storage/startup.h"
@@ -36,8 +37,9 @@ struct Device {
         overrides.endPoint = endPoint;
         overrides.debugMode = false;
         config = app_config::load(environment, overrides);
-        context =
-            std::make_unique<StorageContext>(config, credentials, alerts, bus, [] { return true; });
+        clock.start();
+        context = std::make_unique<StorageContext>(config, timeline, credentials, alerts, bus,
+                                                   [] { return true; });
         startup::run(*context);
     }
     VantrelNetwork& network() { return context->network; }
@@ -94,6 +96,9 @@ struct Device {
     MemoryCredentialStore credentials;
     ScriptedAlerts alerts;
     EventBus bus;
+    // Real time, as in the app: the tests wait on the event loop.
+    runtime::Timeline timeline;
+    runtime::TimelineDriver clock{timeline};
     std::unique_ptr<StorageContext> context;
 };
 

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "no_credential_store.h"
+#include "runtime/timeline_driver.h"
 #include "shell/debug.h"
 #include "storage/legacy_registry.h"
 #include "tool_alerts.h"
@@ -21,7 +22,10 @@ int run(const QStringList& arguments, const AppConfig& config, std::FILE* out) {
     NoCredentialStore credentials;
     ToolAlerts alerts(out);
     EventBus bus;
-    StorageContext context(config, credentials, alerts, bus, [] { return false; });
+    runtime::Timeline timeline;
+    runtime::TimelineDriver clock(timeline);
+    clock.start();
+    StorageContext context(config, timeline, credentials, alerts, bus, [] { return false; });
     // The launch order: the clean-up first, so that left-over temporary copies are not taken
     // for playbooks.
     startup::prepareDocuments(context.files);

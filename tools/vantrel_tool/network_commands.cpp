@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <string>
 
+#include "runtime/timeline_driver.h"
 #include "storage/startup.h"
 #include "tool_alerts.h"
 
@@ -185,7 +186,10 @@ int run(const QString& command, const QStringList& arguments, const QStringList&
     AnsweringAlerts alerts(out, answer);
     EventBus bus;
     alerts.printer().listen(bus);
-    StorageContext context(config, credentials, alerts, bus, [] { return true; });
+    runtime::Timeline timeline;
+    runtime::TimelineDriver clock(timeline);
+    clock.start();
+    StorageContext context(config, timeline, credentials, alerts, bus, [] { return true; });
     if (startup::prepareDocuments(context.files))
         return fail(QStringLiteral("playbook databases of an earlier version wait for conversion"));
     PlaybookManager& playbooks = context.playbooks;

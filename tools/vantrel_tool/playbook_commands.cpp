@@ -7,6 +7,7 @@
 
 #include "document/playbook.h"
 #include "no_credential_store.h"
+#include "runtime/timeline_driver.h"
 #include "storage/startup.h"
 #include "tool_alerts.h"
 
@@ -76,7 +77,10 @@ int run(const QString& command, const QStringList& arguments, const AppConfig& c
     ToolAlerts alerts(out);
     EventBus bus;
     alerts.listen(bus);
-    StorageContext context(config, credentials, alerts, bus, [] { return true; });
+    runtime::Timeline timeline;
+    runtime::TimelineDriver clock(timeline);
+    clock.start();
+    StorageContext context(config, timeline, credentials, alerts, bus, [] { return true; });
 
     if (command == QStringLiteral("list")) {
         if (!context.settings.get())

@@ -32,9 +32,10 @@ struct EditorTest : ::testing::Test {
     void SetUp() override {
         config.documentsDirectory = documents.path();
         config.temporaryDirectory = temporary.path();
-        storage = std::make_unique<StorageContext>(config, credentials, alerts, eventBus, [this] {
-            return scenes.getSceneName(QStringLiteral("current")) == QLatin1String("editor");
-        });
+        storage = std::make_unique<StorageContext>(
+            config, timeline, credentials, alerts, eventBus, [this] {
+                return scenes.getSceneName(QStringLiteral("current")) == QLatin1String("editor");
+            });
         context.reset(new SceneContext{config, timeline, stage, scenes, appEvents, alerts, mail,
                                        browser, photos, device, eventBus, *storage});
         SceneContext& scene = *context;
