@@ -7,6 +7,7 @@
 #include "scenes/editor/editor_scene.h"
 #include "scenes/splash.h"
 #include "support/console_capture.h"
+#include "support/scene_fixture.h"
 
 using namespace platform;
 
@@ -24,37 +25,12 @@ QByteArray readFile(const QString& path) {
 }
 
 // The splash and editor scenes on a stage of their own, with recording services.
-struct SplashTest : ::testing::Test {
-    QTemporaryDir documents;
-    QTemporaryDir temporary;
-    AppConfig config;
-    runtime::Timeline timeline;
-    Stage stage{timeline};
-    SceneManager scenes{stage};
-    AppEvents appEvents;
-    ScriptedAlerts alerts;
-    ScriptedMail mail;
-    ScriptedBrowser browser;
-    PicturesFolder photos{temporary.filePath(QStringLiteral("Pictures"))};
-    FixedDeviceInfo device;
-    EventBus eventBus;
-    MemoryCredentialStore credentials;
-    std::unique_ptr<StorageContext> storage;
-    std::unique_ptr<SceneContext> contextHolder;
-
+struct SplashTest : SceneFixture {
     void SetUp() override {
-        config.documentsDirectory = documents.path();
-        config.temporaryDirectory = temporary.path();
+        SceneFixture::SetUp();
         config.supportEmail = QStringLiteral("support@example.org");
-        storage = std::make_unique<StorageContext>(config, timeline, credentials, alerts, eventBus,
-                                                   [] { return false; });
-        contextHolder.reset(new SceneContext{config, timeline, stage, scenes, appEvents, alerts,
-                                             mail, browser, photos, device, eventBus, *storage});
-        SceneContext& context = *contextHolder;
-        scenes.registerScene(QStringLiteral("splash"),
-                             [&context] { return std::make_unique<SplashScene>(context); });
-        scenes.registerScene(QStringLiteral("editor"),
-                             [&context] { return std::make_unique<EditorScene>(context); });
+        registerScene<SplashScene>(QStringLiteral("splash"));
+        registerScene<EditorScene>(QStringLiteral("editor"));
     }
     SplashScene* splash() {
         return static_cast<SplashScene*>(scenes.getScene(QStringLiteral("splash")));

@@ -6,6 +6,7 @@
 #include "migration/fixtures.h"
 #include "scenes/splash.h"
 #include "scenes/update.h"
+#include "support/scene_fixture.h"
 
 using fixtures::s;
 using namespace platform;
@@ -14,36 +15,11 @@ namespace {
 
 // The update and splash scenes on a stage of their own, with recording services; the editor
 // that the splash hands over to is a bare scene.
-struct UpdateSceneTest : ::testing::Test {
-    QTemporaryDir documents;
-    QTemporaryDir temporary;
-    AppConfig config;
-    runtime::Timeline timeline;
-    Stage stage{timeline};
-    SceneManager scenes{stage};
-    AppEvents appEvents;
-    ScriptedAlerts alerts;
-    ScriptedMail mail;
-    ScriptedBrowser browser;
-    PicturesFolder photos{temporary.filePath(s("Pictures"))};
-    FixedDeviceInfo device;
-    EventBus eventBus;
-    MemoryCredentialStore credentials;
-    std::unique_ptr<StorageContext> storage;
-    std::unique_ptr<SceneContext> contextHolder;
-
+struct UpdateSceneTest : SceneFixture {
     void SetUp() override {
-        config.documentsDirectory = documents.path();
-        config.temporaryDirectory = temporary.path();
-        storage = std::make_unique<StorageContext>(config, timeline, credentials, alerts, eventBus,
-                                                   [] { return false; });
-        contextHolder.reset(new SceneContext{config, timeline, stage, scenes, appEvents, alerts,
-                                             mail, browser, photos, device, eventBus, *storage});
-        SceneContext& context = *contextHolder;
-        scenes.registerScene(s("update"),
-                             [&context] { return std::make_unique<UpdateScene>(context); });
-        scenes.registerScene(s("splash"),
-                             [&context] { return std::make_unique<SplashScene>(context); });
+        SceneFixture::SetUp();
+        registerScene<UpdateScene>(s("update"));
+        registerScene<SplashScene>(s("splash"));
         scenes.registerScene(s("editor"), [] { return std::make_unique<Scene>(s("editor")); });
     }
     UpdateScene* update() const { return static_cast<UpdateScene*>(scenes.getScene(s("update"))); }

@@ -1,5 +1,4 @@
-// An editor scene on a stage of its own, over real storage in a temporary documents
-// directory, with recording alerts and device boundaries; touches go through the dispatcher.
+// An editor scene on a stage of its own (see SceneFixture); touches go through the dispatcher.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,39 +7,15 @@
 
 #include "scenes/editor/editor_scene.h"
 #include "scenes/editor/tools.h"
+#include "support/scene_fixture.h"
 
-struct EditorTest : ::testing::Test {
-    QTemporaryDir documents;
-    QTemporaryDir temporary;
-    AppConfig config;
-    runtime::Timeline timeline;
-    platform::Stage stage{timeline};
-    platform::SceneManager scenes{stage};
-    platform::AppEvents appEvents;
-    ScriptedAlerts alerts;
-    platform::ScriptedMail mail;
-    platform::ScriptedBrowser browser;
-    platform::PicturesFolder photos{temporary.filePath(QStringLiteral("Pictures"))};
-    platform::FixedDeviceInfo device;
-    EventBus eventBus;
-    MemoryCredentialStore credentials;
-    std::unique_ptr<StorageContext> storage;
-    std::unique_ptr<SceneContext> context;
+struct EditorTest : SceneFixture {
     std::map<QString, int> screensMade;  // blank screens the editor can go to
     bool initialise = true;
 
     void SetUp() override {
-        config.documentsDirectory = documents.path();
-        config.temporaryDirectory = temporary.path();
-        storage = std::make_unique<StorageContext>(
-            config, timeline, credentials, alerts, eventBus, [this] {
-                return scenes.getSceneName(QStringLiteral("current")) == QLatin1String("editor");
-            });
-        context.reset(new SceneContext{config, timeline, stage, scenes, appEvents, alerts, mail,
-                                       browser, photos, device, eventBus, *storage});
-        SceneContext& scene = *context;
-        scenes.registerScene(QStringLiteral("editor"),
-                             [&scene] { return std::make_unique<EditorScene>(scene); });
+        SceneFixture::SetUp();
+        registerScene<EditorScene>(QStringLiteral("editor"));
         for (const char* name : {"contact_us", "how_to", "vantrel_network"}) {
             const QString screen = QString::fromLatin1(name);
             scenes.registerScene(screen, [this, screen] {
