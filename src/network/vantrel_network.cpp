@@ -1,9 +1,11 @@
 #include "network/vantrel_network.h"
 
+#include <QFutureWatcher>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
@@ -17,6 +19,12 @@ namespace {
 const QString kPrefix = QStringLiteral("(E) Vantrel Network - ");
 constexpr int kNoConnection = 113;
 constexpr int kTransferTimeoutMs = 60000;
+// Bodies from this size on (whole playbooks) are parsed off the app's thread.
+constexpr qsizetype kParseAsideBytes = 32 * 1024;
+
+Json parseBody(const QByteArray& text) {
+    return Json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+}
 
 Json record(const QString& action) {
     return Json{{"action", action.toStdString()},
@@ -184,8 +192,20 @@ void VantrelNetwork::handleFinished(QNetworkReply* reply, const QString& action,
         result["status"] = status;
         result["current"] = text.size();
         result["total"] = text.size();
-        Json decoded =
-            Json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+        if (status >= 200 && status <= 299 && text.size() >= kParseAsideBytes) {
+            result["success"] = true;
+            auto* watcher = new QFutureWatcher<Json>(this);
+            connect(watcher, &QFutureWatcher<Json>::finished, this, [this, watcher] {
+                watcher->deleteLater();
+                deliverFinished();
+            });
+            QFuture<Json> parsing = QtConcurrent::run([text] { return parseBody(text); });
+            watcher->setFuture(parsing);
+            m_finished.push_back({std::move(result), std::move(parsing), callback});
+            deliverFinished();
+            return;
+        }
+        Json decoded = parseBody(text);
         if (status >= 200 && status <= 299) {
             result["success"] = true;
             result["data"] = decoded.is_discarded() ? Json(false) : std::move(decoded);
@@ -209,7 +229,21 @@ void VantrelNetwork::handleFinished(QNetworkReply* reply, const QString& action,
                                     QString::fromUtf8(text));
         }
     }
-    if (callback) callback(result);
+    m_finished.push_back({std::move(result), std::nullopt, callback});
+    deliverFinished();
+}
+
+void VantrelNetwork::deliverFinished() {
+    while (!m_finished.empty() &&
+           (!m_finished.front().body || m_finished.front().body->isFinished())) {
+        Finished next = std::move(m_finished.front());
+        m_finished.pop_front();
+        if (next.body) {
+            Json decoded = next.body->takeResult();
+            next.result["data"] = decoded.is_discarded() ? Json(false) : std::move(decoded);
+        }
+        if (next.callback) next.callback(next.result);
+    }
 }
 
 void VantrelNetwork::fillSession(const Json& user) {

@@ -3,7 +3,10 @@
 // QNetworkAccessManager; it borrows the configuration, which must outlive it.
 #pragma once
 
+#include <deque>
 #include <functional>
+#include <optional>
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
@@ -61,6 +64,9 @@ private:
     void handleEvent(QNetworkReply* reply, const QString& action, const Callback& callback,
                      qint64 current, qint64 total);
     void handleFinished(QNetworkReply* reply, const QString& action, const Callback& callback);
+    // Hands finished results to their callbacks in the order the replies finished, once the
+    // body of the one in front has been parsed.
+    void deliverFinished();
     void fillSession(const Json& user);
     bool allowed(const QUrl& url) const;
 
@@ -69,4 +75,10 @@ private:
     bool m_production = false;
     bool m_debug = false;
     QNetworkAccessManager* m_manager;
+    struct Finished {
+        Json result;
+        std::optional<QFuture<Json>> body;  // a large body parsed on a worker thread
+        Callback callback;
+    };
+    std::deque<Finished> m_finished;
 };

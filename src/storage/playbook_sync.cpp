@@ -45,6 +45,19 @@ struct PlaybookManager::FullSync {
     // service, and the document made from the list record.
     std::vector<Json> rows;
     std::vector<bool> changed;
+
+    // The registry writes of downloads share one transaction while nothing waits for the user;
+    // it is committed before a question, at a failure and at the end.
+    SettingsDb* settings = nullptr;
+    bool batchOpen = false;
+    void beginBatch() {
+        if (!batchOpen && !conflictOpen && settings) batchOpen = settings->transaction();
+    }
+    void commitBatch() {
+        if (batchOpen) settings->commit();
+        batchOpen = false;
+    }
+    ~FullSync() { commitBatch(); }
 };
 
 void PlaybookManager::startVersionBase() {
@@ -216,6 +229,7 @@ void PlaybookManager::syncAll(const SyncCallback& callback) {
     }
     auto sync = std::make_shared<FullSync>();
     sync->callback = callback;
+    sync->settings = &m_settings;
     m_network.list([this, sync](const Json& result) {
         if (isSuccess(result)) {
             handleListed(sync, result["data"].is_array() ? result["data"] : Json::array());
@@ -261,6 +275,7 @@ void PlaybookManager::handleListed(const std::shared_ptr<FullSync>& sync, const 
     }
     sync->rows.assign(sync->total, Json());
     sync->changed.assign(sync->total, false);
+    sync->beginBatch();
     for (std::size_t i = 0; i < sync->total; ++i) {
         const Json& listed = playbooks[i];
         const QString name = jsonutil::text(listed, "name");
@@ -346,12 +361,14 @@ void PlaybookManager::itemResult(const std::shared_ptr<FullSync>& sync, std::siz
     --sync->running;
     ++sync->handled;
     if (isFailure(result)) {
+        sync->commitBatch();
         m_busy = false;
         if (sync->callback) sync->callback(failure());
         pumpDownloads(sync);
         return;
     }
     if (result.value("action", std::string()) == "get") {
+        sync->beginBatch();
         const Json& listed = sync->playbooks[item];
         const Json& data = result["data"];
         Playbook document(listed, m_files.documentsDirectory());
@@ -383,6 +400,7 @@ void PlaybookManager::progressStep(const std::shared_ptr<FullSync>& sync) {
     if (sync->callback)
         sync->callback(Json{{"syncing", true}, {"total", sync->total}, {"current", sync->handled}});
     if (sync->handled != sync->total) return;
+    sync->commitBatch();
     QSet<qint64> listed;
     for (const Json& playbook : sync->playbooks) listed.insert(jsonutil::integer(playbook, "id"));
     std::vector<qint64> vanished;
@@ -400,6 +418,7 @@ void PlaybookManager::progressStep(const std::shared_ptr<FullSync>& sync) {
 void PlaybookManager::showNextConflict(const std::shared_ptr<FullSync>& sync) {
     // One question at a time: the next waits until the open one is answered.
     if (sync->conflictOpen || sync->conflicts.empty()) return;
+    sync->commitBatch();
     const std::size_t item = sync->conflicts.front();
     sync->conflicts.pop_front();
     sync->conflictOpen = true;
@@ -419,6 +438,7 @@ void PlaybookManager::showNextConflict(const std::shared_ptr<FullSync>& sync) {
             } else {
                 ++sync->handled;
                 if (sync->handled == sync->total) {
+                    sync->commitBatch();
                     m_busy = false;
                     if (sync->callback) sync->callback(Json{{"success", true}});
                 }

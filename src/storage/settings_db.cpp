@@ -193,6 +193,16 @@ bool SettingsDb::exec(const QString& sql, const QVariantList& values) {
     return prepareAndRun(query, sql, values);
 }
 
+bool SettingsDb::transaction() {
+    auto db = get();
+    return db && db->transaction();
+}
+
+bool SettingsDb::commit() {
+    auto db = get();
+    return db && db->commit();
+}
+
 std::vector<Json> SettingsDb::rows(const QString& sql, const QVariantList& values) {
     std::vector<Json> result;
     const auto db = get();

@@ -43,6 +43,11 @@ public:
     // becomes JSON null). Empty when the query fails.
     std::vector<Json> rows(const QString& sql, const QVariantList& values = {});
 
+    // Groups the statements that follow into one transaction until `commit`, so that many
+    // small writes share one journal flush. False when none could be started.
+    bool transaction();
+    bool commit();
+
 private:
     bool prepareAndRun(QSqlQuery& query, const QString& sql, const QVariantList& values);
     void createTables(QSqlDatabase& db);

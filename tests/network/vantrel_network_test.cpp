@@ -305,3 +305,37 @@ TEST(Form, IsValidEmail) {
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(form::isValidEmail(QString::fromLatin1(text)), expected) << text;
 }
+
+TEST_F(NetworkTest, ALargePlaybookArrivesWholeAndAnswersAfterItStillCome) {
+    registerUser("eve");
+    auto d = device();
+    d->signIn("eve", "pw-eve");
+    Json document{{"name", "Big"}, {"plays", Json::array()}};
+    for (int i = 0; i < 600; ++i)
+        document["plays"].push_back({{"name", "Play " + std::to_string(i)},
+                                     {"players", {{{"x", 0.5}, {"y", 0.25}, {"name", "QB"}}}}});
+    const Json created = d->last([&](auto cb) { d->network().create(document, cb); });
+    ASSERT_EQ(created["success"], true) << created.dump();
+    const qint64 id = created["data"]["id"].get<qint64>();
+
+    // Big bodies are decoded aside; the small answers asked right after still reach callers.
+    std::vector<std::string> finished;
+    Json big;
+    d->network().get(id, [&](const Json& r) {
+        if (r["success"] == true || r["error"] != false) {
+            finished.push_back("get");
+            big = r;
+        }
+    });
+    d->network().get(id + 1000, [&](const Json& r) {
+        if (r["error"] != false) finished.push_back(r["error"].get<std::string>());
+    });
+    ASSERT_TRUE(network_test::waitFor([&] { return finished.size() == 2; }));
+    EXPECT_EQ(std::set<std::string>(finished.begin(), finished.end()),
+              (std::set<std::string>{"get", "NotFoundError"}));
+    ASSERT_EQ(big["success"], true);
+    EXPECT_GT(big["total"].get<qint64>(), 32 * 1024);
+    ASSERT_EQ(big["data"]["plays"].size(), 600u);
+    EXPECT_EQ(big["data"]["plays"][599]["name"], "Play 599");
+    EXPECT_EQ(big["data"]["name"], "Big");
+}
