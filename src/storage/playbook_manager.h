@@ -147,6 +147,7 @@ private:
     bool serviceMovedOn(const Json& row, const Json& listed);
     std::optional<Json> pendingEdits(const Json& row, qint64 networkId);
     void renameOnService(qint64 id);
+    void renamedOnService(qint64 id, qint64 networkId, const Json& result);
     void storeAccount(Json user, const std::function<void()>& callback);
 
     const AppConfig& m_config;

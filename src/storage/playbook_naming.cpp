@@ -137,39 +137,43 @@ void PlaybookManager::renameOnService(qint64 id) {
     }
     const Json found = rows.back();
     const qint64 networkId = jsonutil::integer(found, "networkId");
-    auto finished = std::make_shared<std::function<void(const Json&)>>();
-    *finished = [this, id, networkId, finished](const Json& result) {
-        if (result.value("success", Json(false)) == Json(true)) {
-            const Json& data = result["data"];
-            m_settings.exec(QStringLiteral("UPDATE Playbooks SET updatedAt = ? WHERE id = ?"),
-                            {jsonutil::scalarText(data, "updatedAt"), id});
-            m_busy = false;
-            const qint64 newId = jsonutil::integer(data, "id", networkId);
-            if (newId != networkId) {
-                // Created again on the service: the row follows the new copy.
-                m_settings.exec(QStringLiteral("UPDATE Playbooks SET networkId = ? WHERE id = ?"),
-                                {newId, id});
-                for (Json& entry : m_playbookList)
-                    if (jsonutil::integer(entry, "networkId") == networkId)
-                        entry["networkId"] = newId;
-            }
+    m_network.rename(
+        networkId, jsonutil::scalarText(found, "friendlyName"),
+        [this, id, networkId](const Json& result) { renamedOnService(id, networkId, result); });
+}
+
+void PlaybookManager::renamedOnService(qint64 id, qint64 networkId, const Json& result) {
+    if (result.value("success", Json(false)) == Json(true)) {
+        const Json& data = result["data"];
+        m_settings.exec(QStringLiteral("UPDATE Playbooks SET updatedAt = ? WHERE id = ?"),
+                        {jsonutil::scalarText(data, "updatedAt"), id});
+        m_busy = false;
+        const qint64 newId = jsonutil::integer(data, "id", networkId);
+        if (newId != networkId) {
+            // Created again on the service: the row follows the new copy.
+            m_settings.exec(QStringLiteral("UPDATE Playbooks SET networkId = ? WHERE id = ?"),
+                            {newId, id});
+            for (Json& entry : m_playbookList)
+                if (jsonutil::integer(entry, "networkId") == networkId) entry["networkId"] = newId;
+        }
+        return;
+    }
+    const Json error = result.value("error", Json(false));
+    if (error == Json("NotFoundError") && result.value("action", std::string()) == "rename") {
+        const auto current = row(id);
+        auto renamed =
+            current ? openPlaybook(jsonutil::scalarText(*current, "filename")) : std::nullopt;
+        if (renamed) {
+            Json document = renamed->convertToTable();
+            document.erase("id");
+            // The answer of the creation comes here too, as a success or a final failure.
+            m_network.create(document, [this, id, networkId](const Json& created) {
+                renamedOnService(id, networkId, created);
+            });
             return;
         }
-        const Json error = result.value("error", Json(false));
-        if (error == Json("NotFoundError") && result.value("action", std::string()) == "rename") {
-            const auto current = row(id);
-            auto renamed =
-                current ? openPlaybook(jsonutil::scalarText(*current, "filename")) : std::nullopt;
-            if (renamed) {
-                Json document = renamed->convertToTable();
-                document.erase("id");
-                m_network.create(document, *finished);
-                return;
-            }
-        }
-        if (error != Json(false)) m_busy = false;
-    };
-    m_network.rename(networkId, jsonutil::scalarText(found, "friendlyName"), *finished);
+    }
+    if (error != Json(false)) m_busy = false;
 }
 
 void PlaybookManager::deletePlaybook(qint64 id, bool silent) {
