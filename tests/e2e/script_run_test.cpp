@@ -4,12 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
 #include "migration/legacy_schema.h"
 #include "shell/json.h"
+#include "support/program_run.h"
 
 namespace {
 
@@ -19,17 +19,13 @@ struct ProcessRun {
 };
 
 ProcessRun runScript(const QString& script, const QTemporaryDir& work) {
-    QProcess app;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    app.setProcessEnvironment(environment);
-    app.setWorkingDirectory(work.path());
-    app.start(QStringLiteral(VANTREL_BINARY_DIR "/bin/vantrel"),
-              {QStringLiteral("--script"), script, QStringLiteral("--documents"),
-               work.filePath(QStringLiteral("documents"))});
-    if (!app.waitForFinished(60000)) return {};
-    return {app.exitStatus() == QProcess::NormalExit ? app.exitCode() : -1,
-            QString::fromUtf8(app.readAllStandardError())};
+    const ProgramRun run = runProgram(
+        "vantrel",
+        {QStringLiteral("--script"), script, QStringLiteral("--documents"),
+         work.filePath(QStringLiteral("documents"))},
+        {.environment = {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}},
+         .workingDirectory = work.path()});
+    return {run.exitCode, QString::fromUtf8(run.err)};
 }
 
 int distinctColours(const QImage& image) {

@@ -1,8 +1,7 @@
 // vantrel-tool's Vantrel Network commands, run as a program against a real service.
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include "support/network_fixture.h"
+#include "support/program_run.h"
 
 namespace {
 
@@ -16,22 +15,16 @@ class ToolNetworkTest : public network_test::NetworkTest {
 protected:
     ToolRun tool(const QStringList& arguments, const QString& password = {},
                  const QByteArray& input = {}) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("VANTREL_PASSWORD"));
-        if (!password.isEmpty()) environment.insert(QStringLiteral("VANTREL_PASSWORD"), password);
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(VANTREL_BINARY_DIR "/bin/vantrel-tool"),
-                      QStringList{QStringLiteral("--documents"), dir.path(),
-                                  QStringLiteral("--api"), endPoint} +
-                          arguments);
-        process.write(input);
-        process.closeWriteChannel();
-        EXPECT_TRUE(process.waitForFinished(60000));
-        ToolRun run{process.exitCode(), {}, {}};
-        const QByteArray out = process.readAllStandardOutput();
-        run.everything = out + process.readAllStandardError();
-        for (const QByteArray& line : out.split('\n'))
+        ProgramOptions options{.unset = {QStringLiteral("VANTREL_PASSWORD")}, .input = input};
+        if (!password.isEmpty())
+            options.environment.insert(QStringLiteral("VANTREL_PASSWORD"), password);
+        const ProgramRun program = runProgram("vantrel-tool",
+                                              QStringList{QStringLiteral("--documents"), dir.path(),
+                                                          QStringLiteral("--api"), endPoint} +
+                                                  arguments,
+                                              options);
+        ToolRun run{program.exitCode, {}, program.out + program.err};
+        for (const QByteArray& line : program.out.split('\n'))
             if (!line.trimmed().isEmpty())
                 run.lines.push_back(Json::parse(line.toStdString(), nullptr, false));
         return run;

@@ -2,20 +2,20 @@
 #include <QRegularExpression>
 
 #include "service_fixture.h"
+#include "support/program_run.h"
 
 using namespace service_test;
 
 namespace {
 
-const QString kBinary = QStringLiteral(VANTREL_BINARY_DIR "/bin/vantrel-network");
+const QString kBinary = programPath("vantrel-network");
 
 // Runs one administration command against `db`; its standard output.
 QString admin(const QString& db, const QStringList& words, int expectedCode = 0) {
-    QProcess process;
-    process.start(kBinary, QStringList{QStringLiteral("--db"), db} + words);
-    EXPECT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitCode(), expectedCode) << words.join(QLatin1Char(' ')).toStdString();
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
+    const ProgramRun run =
+        runProgram("vantrel-network", QStringList{QStringLiteral("--db"), db} + words);
+    EXPECT_EQ(run.exitCode, expectedCode) << words.join(QLatin1Char(' ')).toStdString();
+    return QString::fromLocal8Bit(run.out);
 }
 
 TEST(ServiceBinary, ServesOnAFreePortLogsNoSecretsAndIsAdministeredFromTheCommandLine) {

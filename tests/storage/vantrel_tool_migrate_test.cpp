@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "migration/fixtures.h"
+#include "support/program_run.h"
 
 using fixtures::s;
 
@@ -17,17 +17,12 @@ struct ToolRun {
 };
 
 ToolRun tool(const QTemporaryDir& documents, const QStringList& arguments) {
-    QProcess process;
     // Debug lines must not end up in the printed summary.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(s("VANTREL_DEBUG"), s("1"));
-    process.setProcessEnvironment(environment);
-    process.start(s(VANTREL_BINARY_DIR "/bin/vantrel-tool"),
-                  QStringList{s("--documents"), documents.path()} + arguments);
-    EXPECT_TRUE(process.waitForFinished(30000));
-    return {process.exitCode(),
-            Json::parse(process.readAllStandardOutput().toStdString(), nullptr, false),
-            QString::fromUtf8(process.readAllStandardError())};
+    const ProgramRun run =
+        runProgram("vantrel-tool", QStringList{s("--documents"), documents.path()} + arguments,
+                   {.environment = {{s("VANTREL_DEBUG"), s("1")}}});
+    return {run.exitCode, Json::parse(run.out.toStdString(), nullptr, false),
+            QString::fromUtf8(run.err)};
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "shell/json.h"
+#include "support/program_run.h"
 
 namespace {
 
@@ -16,12 +16,9 @@ struct ToolRun {
 class VantrelToolTest : public ::testing::Test {
 protected:
     ToolRun tool(const QStringList& arguments) {
-        QProcess process;
-        process.start(QStringLiteral(VANTREL_BINARY_DIR "/bin/vantrel-tool"),
-                      QStringList{QStringLiteral("--documents"), dir.path()} + arguments);
-        EXPECT_TRUE(process.waitForFinished(30000));
-        const QByteArray out = process.readAllStandardOutput();
-        return {process.exitCode(), Json::parse(out.toStdString(), nullptr, false)};
+        const ProgramRun run = runProgram(
+            "vantrel-tool", QStringList{QStringLiteral("--documents"), dir.path()} + arguments);
+        return {run.exitCode, Json::parse(run.out.toStdString(), nullptr, false)};
     }
     static Json names(const Json& list) {
         Json out = Json::array();

@@ -1,0 +1,48 @@
+// Runs one of the project's programs (from the build's bin/) as a process and collects what it
+// printed: for tests that drive vantrel, vantrel-tool or vantrel-network from outside.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+struct ProgramRun {
+    int exitCode = -1;  // -1 when the program crashed or did not finish in time
+    QByteArray out;
+    QByteArray err;
+};
+
+struct ProgramOptions {
+    QMap<QString, QString> environment;  // set on top of the test's own environment
+    QStringList unset;                   // removed from it
+    QString workingDirectory;
+    QByteArray input;  // written to standard input, which is then closed
+    int timeoutMs = 60000;
+};
+
+inline QString programPath(const char* name) {
+    return QStringLiteral(VANTREL_BINARY_DIR "/bin/") + QString::fromLatin1(name);
+}
+
+inline ProgramRun runProgram(const char* name, const QStringList& arguments,
+                             const ProgramOptions& options = {}) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& key : options.unset) environment.remove(key);
+    for (auto it = options.environment.begin(); it != options.environment.end(); ++it)
+        environment.insert(it.key(), it.value());
+    process.setProcessEnvironment(environment);
+    if (!options.workingDirectory.isEmpty()) process.setWorkingDirectory(options.workingDirectory);
+    process.start(programPath(name), arguments);
+    process.write(options.input);
+    process.closeWriteChannel();
+    const bool finished = process.waitForFinished(options.timeoutMs);
+    EXPECT_TRUE(finished) << name << " did not finish";
+    if (!finished) process.kill();
+    const int code =
+        finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return {code, process.readAllStandardOutput(), process.readAllStandardError()};
+}
