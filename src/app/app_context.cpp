@@ -48,8 +48,15 @@ AppContext::AppContext(AppConfig configuration, Mode mode)
     QDir().mkpath(config.documentsDirectory);
     QDir().mkpath(config.temporaryDirectory);
     // Scenes are made by name; later screens register here without touching the manager.
-    scenes.registerScene(QStringLiteral("update"),
-                         [this] { return std::make_unique<UpdateScene>(sceneContext); });
+    scenes.registerScene(QStringLiteral("update"), [this] {
+        auto update = std::make_unique<UpdateScene>(sceneContext);
+        QObject::connect(update.get(), &UpdateScene::leaving, [this] {
+            openPlaybooks();
+            scenes.gotoScene(QStringLiteral("splash"),
+                             platform::effectNamed(QStringLiteral("fade")));
+        });
+        return update;
+    });
     scenes.registerScene(QStringLiteral("splash"),
                          [this] { return std::make_unique<SplashScene>(sceneContext); });
     scenes.registerScene(QStringLiteral("editor"),
@@ -63,22 +70,29 @@ AppContext::~AppContext() {
 }
 
 void AppContext::start() {
-    // 1-2. The configuration is loaded and the modules are built (this object).
-    // 3. On a device each log line must reach the log at once.
+    // On a device each log line must reach the log at once.
     if (device->isDevice()) std::setvbuf(stdout, nullptr, _IONBF, 0);
-    // 4.
     device->hideStatusBar();
-    // 5. The documents directory is cleaned first, so that the temporary copies earlier
-    //    versions left (they end like playbook databases) never lead to the update scene.
-    // 6. Playbook databases of an earlier version are converted by the update scene first.
+    // The documents directory is cleaned first, so that the temporary copies earlier versions
+    // left (they end like playbook databases) never lead to the update screen. Playbook
+    // databases of an earlier version are converted there before anything opens the
+    // playbooks; the update screen hands back when it is done.
     const bool legacyPlaybooks = startup::prepareDocuments(storage.files);
-    scenes.gotoScene(legacyPlaybooks && scenes.hasScene(QStringLiteral("update"))
-                         ? QStringLiteral("update")
-                         : QStringLiteral("splash"));
-    // 7.
+    if (legacyPlaybooks && scenes.hasScene(QStringLiteral("update"))) {
+        scenes.gotoScene(QStringLiteral("update"));
+    } else {
+        openPlaybooks();
+        scenes.gotoScene(QStringLiteral("splash"));
+    }
     m_backKeyListener = appEvents.addKeyListener([this](const platform::KeyEvent& event) {
         return back_key::handle(event, scenes, appEvents, isBusy);
     });
+}
+
+void AppContext::openPlaybooks() {
+    // The session record exists from the start, marked offline: the first exchange with the
+    // service logs in with what is restored here.
+    startup::configureNetwork(storage.networkSession, storage.settings, storage.playbooks);
 }
 
 void AppContext::endApp() {

@@ -29,7 +29,8 @@ public:
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
 
-    // The start-up steps, in order, ending on the first scene.
+    // The start-up steps, in order: the documents directory, the update screen when
+    // playbooks of an earlier version wait, the network session and the playbooks, the splash.
     void start();
 
     // The app is ending (the exit event has been sent); the caller leaves its loop.
@@ -64,6 +65,9 @@ public:
     std::function<bool()> isBusy;
 
 private:
+    // The stored account into the network session, then the playbook manager's init.
+    void openPlaybooks();
+
     Mode m_mode;
     bool m_ended = false;
     quint64 m_backKeyListener = 0;

@@ -38,19 +38,4 @@ void Scene::removeAllObjects() {
     }
 }
 
-void Scene::init() {
-    const auto steps = m_initSteps;
-    for (const auto& step : steps) step.second();
-}
-
-void Scene::addInitStep(const QString& name, std::function<void()> step) {
-    for (auto& entry : m_initSteps) {
-        if (entry.first == name) {
-            entry.second = std::move(step);
-            return;
-        }
-    }
-    m_initSteps.emplace_back(name, std::move(step));
-}
-
 }  // namespace platform

@@ -62,12 +62,6 @@ public:
     void removeObject(const QString& name);
     // Takes every registered display object off the display, then empties the registry.
     void removeAllObjects();
-    // Runs each of the scene's own set-up steps once.
-    void init();
-
-protected:
-    // Registers a set-up step for init(), as the scene's named operation.
-    void addInitStep(const QString& name, std::function<void()> step);
 
 private:
     friend class SceneManager;
@@ -76,7 +70,6 @@ private:
     SceneManager* m_manager = nullptr;
     QPointer<Scene> m_parentScene;
     std::map<QString, QPointer<QObject>> m_objects;
-    std::vector<std::pair<QString, std::function<void()>>> m_initSteps;
 };
 
 }  // namespace platform

@@ -9,9 +9,7 @@
 using namespace platform;
 
 SplashScene::SplashScene(SceneContext& context)
-    : Scene(QStringLiteral("splash")), m_context(context) {
-    addInitStep(QStringLiteral("configureNetwork"), [this] { configureNetwork(); });
-}
+    : Scene(QStringLiteral("splash")), m_context(context) {}
 
 void SplashScene::create(const SceneEvent&) {
     Stage& stage = m_context.stage;
@@ -33,7 +31,6 @@ void SplashScene::create(const SceneEvent&) {
 
 void SplashScene::show(const SceneEvent& event) {
     if (event.phase != ScenePhase::did) return;
-    init();
     auto* promoText = getObject<Picture>(QStringLiteral("promoText"));
     m_context.stage.transition().to(promoText, {{QStringLiteral("alpha"), 1}},
                                     {.time = kFadeMs, .onComplete = [this] {
@@ -46,13 +43,6 @@ void SplashScene::show(const SceneEvent& event) {
 void SplashScene::hide(const SceneEvent& event) {
     if (event.phase != ScenePhase::did) return;
     m_context.scenes.removeScene(m_context.scenes.getSceneName(QStringLiteral("previous")));
-}
-
-void SplashScene::configureNetwork() {
-    // The session record exists from the start, marked offline: the first exchange with the
-    // service logs in with what is restored here.
-    StorageContext& storage = m_context.storage;
-    startup::configureNetwork(storage.networkSession, storage.settings, storage.playbooks);
 }
 
 bool SplashScene::hotSpotTouched(const TouchEvent& event) {

@@ -1,5 +1,6 @@
 // The splash screen: the home picture, the promotional line fading in, the support-mail hot
-// spot; then the editor. Its pictures live in its view (owned by the scene).
+// spot; then the editor. The playbooks are open before it shows; it only animates. Its pictures
+// live in its view (owned by the scene).
 #pragma once
 
 #include <QPointer>
@@ -18,9 +19,6 @@ public:
     void create(const platform::SceneEvent& event) override;
     void show(const platform::SceneEvent& event) override;
     void hide(const platform::SceneEvent& event) override;
-
-    // Fills the network session from the stored account and opens the playbook manager.
-    void configureNetwork();
 
     int hotSpotTouches() const { return m_touches; }
     platform::Picture* hotSpot() const { return m_hotSpot.data(); }

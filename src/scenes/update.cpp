@@ -65,12 +65,7 @@ void UpdateScene::show(const SceneEvent& event) {
     m_run = std::make_unique<migration::LegacyUpdateRun>(
         m_context.timeline, m_conversion->update(),
         migration::LegacyUpdateRun::Callbacks{.onFinished = [this] { finish(); },
-                                              .onLeave =
-                                                  [this] {
-                                                      m_context.scenes.gotoScene(
-                                                          QStringLiteral("splash"),
-                                                          effectNamed(QStringLiteral("fade")));
-                                                  }});
+                                              .onLeave = [this] { emit leaving(); }});
     m_run->start();
 }
 

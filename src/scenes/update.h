@@ -1,5 +1,5 @@
 // The update screen: converts the playbook databases of an earlier version one per 5 ms tick
-// under a turning spinner, then shows the check mark and goes on to the splash screen. Its
+// under a turning spinner, then shows the check mark and says when it is time to move on. Its
 // pictures and texts live in its view; it owns the spinner, the conversion and its pacing.
 #pragma once
 
@@ -31,6 +31,10 @@ public:
     // The conversion, once the screen has been shown.
     const migration::LegacyUpdate* conversion() const;
     bool isFinished() const { return m_run && m_run->isFinished(); }
+
+signals:
+    // The hand-over, 2000 ms after the conversion ended: whoever launched the screen goes on.
+    void leaving();
 
 private:
     void finish();

@@ -56,8 +56,10 @@ struct AppFlowTest : ::testing::Test {
 
 }  // namespace
 
-TEST_F(AppFlowTest, LaunchShowsTheSplashThenTheEditor) {
+TEST_F(AppFlowTest, LaunchOpensThePlaybooksShowsTheSplashThenTheEditor) {
     EXPECT_EQ(current(), QStringLiteral("splash"));
+    EXPECT_TRUE(app->storage.playbooks.isReady());
+    EXPECT_NE(app->storage.playbooks.getActivePlaybook(), nullptr);
     toEditor();
     EXPECT_EQ(app->scenes.getScene(QStringLiteral("splash")), nullptr);
     EXPECT_FALSE(app->hasEnded());

@@ -41,10 +41,14 @@ TEST_F(UpdateFlowTest, ALegacyPlaybookIsConvertedBeforeTheSplashAndTheNextLaunch
     fixtures::buildWeekOne(documents.filePath(s("Week 1.vpb")));
     launch();
     EXPECT_EQ(current(), s("update"));
+    // Nothing opens the playbooks while their databases are being converted.
+    EXPECT_FALSE(app->storage.playbooks.isReady());
     app->timeline.advance(2000);
     EXPECT_EQ(current(), s("update"));
+    EXPECT_FALSE(app->storage.playbooks.isReady());
     app->timeline.advance(20);
     EXPECT_EQ(current(), s("splash"));
+    EXPECT_TRUE(app->storage.playbooks.isReady());
     app->timeline.advance(500 + 1000 + 500);  // fade in, promotional line, fade to the editor
     EXPECT_EQ(current(), s("editor"));
     EXPECT_EQ(app->scenes.getScene(s("update")), nullptr);

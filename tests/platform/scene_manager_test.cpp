@@ -25,9 +25,6 @@ public:
     void destroy(const SceneEvent&) override {
         m_log.push_back((name() + QStringLiteral(".destroy")).toStdString());
     }
-    void addStep(const QString& step, std::function<void()> fn) {
-        addInitStep(step, std::move(fn));
-    }
     std::function<void()> onHidden;
 
 private:
@@ -90,18 +87,6 @@ TEST_F(SceneManagerTest, RemoveAllObjectsTakesDisplayObjectsOffTheDisplay) {
     EXPECT_TRUE(box.isNull());
     EXPECT_FALSE(scene("a")->hasObject(QStringLiteral("plain")));
     EXPECT_EQ(scene("a")->view()->numChildren(), 0);
-}
-
-TEST_F(SceneManagerTest, InitRunsEachStepOnceAndNothingWithoutSteps) {
-    LoggingScene scene(QStringLiteral("solo"), log);
-    scene.init();
-    EXPECT_TRUE(log.empty());
-    int first = 0, second = 0;
-    scene.addStep(QStringLiteral("configureNetwork"), [&] { ++first; });
-    scene.addStep(QStringLiteral("other"), [&] { ++second; });
-    scene.init();
-    EXPECT_EQ(first, 1);
-    EXPECT_EQ(second, 1);
 }
 
 TEST_F(SceneManagerTest, AFadeRunsOutThenInAndThePhasesComeInOrder) {

@@ -18,12 +18,20 @@ namespace {
 struct UpdateSceneTest : SceneFixture {
     void SetUp() override {
         SceneFixture::SetUp();
-        registerScene<UpdateScene>(s("update"));
+        scenes.registerScene(s("update"), [this] {
+            auto scene = std::make_unique<UpdateScene>(*context);
+            QObject::connect(scene.get(), &UpdateScene::leaving, [this] {
+                ++handOvers;
+                scenes.gotoScene(s("splash"), effectNamed(s("fade")));
+            });
+            return scene;
+        });
         registerScene<SplashScene>(s("splash"));
         scenes.registerScene(s("editor"), [] { return std::make_unique<Scene>(s("editor")); });
     }
     UpdateScene* update() const { return static_cast<UpdateScene*>(scenes.getScene(s("update"))); }
     QString current() const { return scenes.getSceneName(s("current")); }
+    int handOvers = 0;
 };
 
 }  // namespace
@@ -53,7 +61,7 @@ TEST_F(UpdateSceneTest, TheScreenShowsItsTextsAndTheSpinnerOverTheHiddenCheckMar
     EXPECT_FALSE(checkMark->isVisible());
 }
 
-TEST_F(UpdateSceneTest, OneEntryATickThenTheCheckMarkAndTwoSecondsLaterTheSplash) {
+TEST_F(UpdateSceneTest, OneEntryATickThenTheCheckMarkAndTwoSecondsLaterTheHandOver) {
     fixtures::buildWeekOne(documents.filePath(s("Week 1.vpb")));
     fixtures::buildWeekOne(documents.filePath(s("Week 2.vpb")), s("Week 2"));
     // Work list: the two playbooks and the session database this device does not have.
@@ -82,13 +90,17 @@ TEST_F(UpdateSceneTest, OneEntryATickThenTheCheckMarkAndTwoSecondsLaterTheSplash
 
     timeline.advance(1499);
     EXPECT_EQ(current(), s("update"));
+    EXPECT_EQ(handOvers, 0);
     EXPECT_FALSE(scenes.isChanging());
     timeline.advance(2);
+    EXPECT_EQ(handOvers, 1);
     EXPECT_EQ(current(), s("splash"));
     timeline.advance(500);  // the fade
     EXPECT_FALSE(scenes.isChanging());
     // Hidden, the update screen removed itself, and its spinner with it.
     EXPECT_EQ(update(), nullptr);
     EXPECT_TRUE(spinner.isNull());
-    EXPECT_TRUE(storage->playbooks.isReady());
+    // Opening the playbooks is the launcher's next step, not the screen's.
+    EXPECT_FALSE(storage->playbooks.isReady());
+    EXPECT_EQ(handOvers, 1);
 }
