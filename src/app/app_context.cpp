@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "app/back_key.h"
+#include "platform/controls.h"
 #include "platform/keychain_credential_store.h"
 #include "platform/native_alerts.h"
 #include "scenes/editor/editor_scene.h"
@@ -123,6 +124,10 @@ Json AppContext::dumpState() {
         }
     }
     state["alerts"] = shown;
+    Json controls = Json::array();
+    for (const platform::Control& control : platform::visibleControls(stage))
+        controls.push_back(platform::controlRecord(control));
+    state["controls"] = controls;
     // Before the splash has opened the playbooks (the update screen) there is none to ask for:
     // looking it up would create one.
     state["activePlaybook"] =

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include "platform/controls.h"
 #include "platform/text_input.h"
 
 namespace {
@@ -59,6 +60,11 @@ ScriptDriver::Result ScriptDriver::step(const Json& record) {
     runtime::Timeline& timeline = m_app.timeline;
     platform::TouchDispatcher& touches = m_app.stage.touches();
     constexpr int kTouch = 1;
+    const auto tapAt = [&](double x, double y) {
+        touches.began(kTouch, x, y, timeline.now());
+        timeline.advance(kTapMs);
+        touches.ended(kTouch, x, y, timeline.now());
+    };
 
     if (key == "wait") {
         if (!value.is_number()) return failure(QStringLiteral("wait needs milliseconds"));
@@ -68,11 +74,17 @@ ScriptDriver::Result ScriptDriver::step(const Json& record) {
     if (key == "tap") {
         if (!value.is_array() || value.size() != 2)
             return failure(QStringLiteral("tap needs [x, y]"));
-        const double x = value[0].get<double>();
-        const double y = value[1].get<double>();
-        touches.began(kTouch, x, y, timeline.now());
-        timeline.advance(kTapMs);
-        touches.ended(kTouch, x, y, timeline.now());
+        tapAt(value[0].get<double>(), value[1].get<double>());
+        return {};
+    }
+    if (key == "tapOn") {
+        if (!value.is_string()) return failure(QStringLiteral("tapOn needs a name or a label"));
+        const QString wanted = value.get<QString>();
+        const std::optional<platform::Control> control = platform::findControl(m_app.stage, wanted);
+        if (!control)
+            return failure(
+                QStringLiteral("no visible control is named or labelled \"%1\"").arg(wanted));
+        tapAt(control->bounds.center().x(), control->bounds.center().y());
         return {};
     }
     if (key == "drag") {

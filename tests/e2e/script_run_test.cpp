@@ -124,3 +124,38 @@ TEST(ScriptRun, TheDumpCarriesTheEditorsState) {
     EXPECT_EQ(editor["blackAndWhite"], false);
     EXPECT_EQ(editor["currentPlay"]["id"], nullptr);
 }
+
+TEST(ScriptRun, TapOnFindsAControlByNameOrLabelAndTheDumpListsTheControls) {
+    QTemporaryDir work;
+    const QString script = work.filePath(QStringLiteral("tap_on.json"));
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"([{"wait": 3000}, {"tapOn": "saveB"}, {"wait": 300}, {"dump": "on.json"},
+                   {"tapOn": "Save"}, {"wait": 300}, {"dump": "off.json"},
+                   {"tapOn": "noSuchControl"}])");
+    file.close();
+    const ProcessRun run = runScript(script, work);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errors.contains(
+        QStringLiteral("Step 8 {\"tapOn\":\"noSuchControl\"}: no visible control is named or "
+                       "labelled \"noSuchControl\"")))
+        << run.errors.toStdString();
+    const auto saveSwitch = [&](const char* dumpName) {
+        QFile dump(work.filePath(QString::fromLatin1(dumpName)));
+        EXPECT_TRUE(dump.open(QIODevice::ReadOnly)) << dumpName;
+        const Json state = Json::parse(dump.readAll().toStdString());
+        Json found;
+        for (const Json& control : state["controls"]) {
+            EXPECT_GT(control["width"].get<double>(), 0) << control.dump();
+            EXPECT_GT(control["height"].get<double>(), 0) << control.dump();
+            if (control["name"] == "saveB") found = control;
+        }
+        return found;
+    };
+    // The first tap turned the Save switch on by its name, the second off again by its label.
+    const Json on = saveSwitch("on.json");
+    ASSERT_TRUE(on.is_object());
+    EXPECT_EQ(on["label"], "Save");
+    EXPECT_EQ(on["on"], true);
+    EXPECT_EQ(saveSwitch("off.json")["on"], false);
+}
