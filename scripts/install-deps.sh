@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config ccache git
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev libqt6svg6
+  build-essential cmake ninja-build pkg-config ccache git python3
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
   libqt6sql6-sqlite libqt6sql6-psql libqt6concurrent6
   libgl-dev libglx-dev libopengl-dev libvulkan-dev libxkbcommon-dev
   qtkeychain-qt6-dev libsecret-1-0
