@@ -7,6 +7,7 @@
 
 namespace players_list {
 
+// Read once from the data file "data/players_list.json" among the core resources.
 // Template records in palette order: `type` and, where they differ from the defaults, `useImage`,
 // `noCircle`, `buttonWidth`, `buttonHeight`, `isGroup` and `groupElements` ({type, x, y} in field
 // fractions). Presets carry `team` "defense"; the other lists take their name as team when the
