@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "app/back_key.h"
+#include "app/editor_features.h"
 #include "platform/keychain_credential_store.h"
 #include "platform/native_alerts.h"
 #include "scenes/editor/editor_scene.h"
@@ -52,8 +53,9 @@ AppContext::AppContext(AppConfig configuration, Mode mode)
                          [this] { return std::make_unique<UpdateScene>(sceneContext); });
     scenes.registerScene(QStringLiteral("splash"),
                          [this] { return std::make_unique<SplashScene>(sceneContext); });
-    scenes.registerScene(QStringLiteral("editor"),
-                         [this] { return std::make_unique<EditorScene>(sceneContext); });
+    scenes.registerScene(QStringLiteral("editor"), [this] {
+        return std::make_unique<EditorScene>(sceneContext, editor_features::all());
+    });
     stage.setWidgetTheme(widget_theme_vantrel::theme());
     QObject::connect(&appEvents, &platform::AppEvents::quitRequested, [this] { endApp(); });
 }
