@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "app/back_key.h"
+#include "app/editor_features.h"
 #include "platform/controls.h"
 #include "platform/keychain_credential_store.h"
 #include "platform/native_alerts.h"
@@ -60,8 +61,9 @@ AppContext::AppContext(AppConfig configuration, Mode mode)
     });
     scenes.registerScene(QStringLiteral("splash"),
                          [this] { return std::make_unique<SplashScene>(sceneContext); });
-    scenes.registerScene(QStringLiteral("editor"),
-                         [this] { return std::make_unique<EditorScene>(sceneContext); });
+    scenes.registerScene(QStringLiteral("editor"), [this] {
+        return std::make_unique<EditorScene>(sceneContext, editor_features::all());
+    });
     stage.setWidgetTheme(widget_theme_vantrel::theme());
     QObject::connect(&appEvents, &platform::AppEvents::quitRequested, [this] { endApp(); });
 }

@@ -13,16 +13,17 @@ QString buttonPath(const QString& name) {
     return u"images/ui/buttons/"_s + name + u".png"_s;
 }
 
-// A side-menu button and its pressed "Over" form.
+// A side-menu button hanging from the screen edge of its menu, and its pressed "Over" form.
 void addMenuButton(Pictures& out, const QString& name, const QString& label, icons::Icon icon,
-                   bool withOver) {
-    out.push_back({buttonPath(name), {200, 50}, [label, icon](QPainter& p, QSizeF s) {
-                       icons::menuButton(p, QRectF(QPointF(0, 0), s), label, icon, false);
+                   Qt::Edge attached, bool withOver) {
+    out.push_back({buttonPath(name), {200, 50}, [label, icon, attached](QPainter& p, QSizeF s) {
+                       icons::menuButton(p, QRectF(QPointF(0, 0), s), label, icon, false, attached);
                    }});
     if (!withOver) return;
-    out.push_back({buttonPath(name + u"Over"_s), {200, 50}, [label, icon](QPainter& p, QSizeF s) {
-                       icons::menuButton(p, QRectF(QPointF(0, 0), s), label, icon, true);
-                   }});
+    out.push_back(
+        {buttonPath(name + u"Over"_s), {200, 50}, [label, icon, attached](QPainter& p, QSizeF s) {
+             icons::menuButton(p, QRectF(QPointF(0, 0), s), label, icon, true, attached);
+         }});
 }
 
 // A bottom-bar tool icon (50 x 70): the glyph above a short caption, white on transparency,
@@ -80,16 +81,17 @@ Picture toneButton(const QString& name, QSize size, const QString& label, kit::T
 Pictures buttonPictures() {
     Pictures out;
     // Options panel (left side menu), each with its pressed form.
-    addMenuButton(out, u"attachNotes"_s, u"Notes"_s, icons::note, true);
-    addMenuButton(out, u"emailSharing"_s, u"Share Play"_s, icons::mail, true);
-    addMenuButton(out, u"flip"_s, u"Flip Left/Right"_s, icons::flipLeftRight, true);
-    addMenuButton(out, u"flipUpDown"_s, u"Flip Up/Down"_s, icons::flipUpDown, true);
-    addMenuButton(out, u"settings"_s, u"Settings"_s, icons::gear, true);
-    addMenuButton(out, u"chalkB"_s, u"Chalk"_s, icons::chalk, true);
+    addMenuButton(out, u"attachNotes"_s, u"Notes"_s, icons::note, Qt::LeftEdge, true);
+    addMenuButton(out, u"emailSharing"_s, u"Share Play"_s, icons::mail, Qt::LeftEdge, true);
+    addMenuButton(out, u"flip"_s, u"Flip Left/Right"_s, icons::flipLeftRight, Qt::LeftEdge, true);
+    addMenuButton(out, u"flipUpDown"_s, u"Flip Up/Down"_s, icons::flipUpDown, Qt::LeftEdge, true);
+    addMenuButton(out, u"settings"_s, u"Settings"_s, icons::gear, Qt::LeftEdge, true);
+    addMenuButton(out, u"chalkB"_s, u"Chalk"_s, icons::chalk, Qt::LeftEdge, true);
     // Main menu panel (right side menu).
-    addMenuButton(out, u"menuVTNetwork"_s, u"Vantrel Network"_s, icons::network, false);
-    addMenuButton(out, u"menuContact"_s, u"Contact Us"_s, icons::contact, false);
-    addMenuButton(out, u"tutorials"_s, u"Tutorials"_s, icons::tutorials, false);
+    addMenuButton(out, u"menuVTNetwork"_s, u"Vantrel Network"_s, icons::network, Qt::RightEdge,
+                  false);
+    addMenuButton(out, u"menuContact"_s, u"Contact Us"_s, icons::contact, Qt::RightEdge, false);
+    addMenuButton(out, u"tutorials"_s, u"Tutorials"_s, icons::tutorials, Qt::RightEdge, false);
 
     // Bottom bar tools.
     addTool(out, u"normalLine"_s, u"Route"_s, icons::normalLine);

@@ -531,13 +531,24 @@ void playerSettings(QPainter& p, const QRectF& b, const QColor& ink) {
     p.restore();
 }
 
-void menuButton(QPainter& p, const QRectF& r, const QString& label, Icon icon, bool pressed) {
-    kit::panel(p, r.adjusted(1, 1, -1, -1), 8, pressed ? kit::Tone::Accent : kit::Tone::Charcoal);
+void menuButton(QPainter& p, const QRectF& r, const QString& label, Icon icon, bool pressed,
+                Qt::Edge attached) {
+    // The side menus stand 5 units over the screen edge they hang from: the panel runs flat
+    // into that edge and the icon and label keep clear of it.
+    constexpr qreal kRadius = 8;
+    constexpr qreal kBeyondEdge = 5;
+    const bool left = attached == Qt::LeftEdge;
+    const QRectF shown = r.adjusted(left ? kBeyondEdge : 0, 0, left ? 0 : -kBeyondEdge, 0);
+    p.save();
+    p.setClipRect(r);
+    kit::panel(p, r.adjusted(left ? -kRadius : 1, 1, left ? -1 : kRadius, -1), kRadius,
+               pressed ? kit::Tone::Accent : kit::Tone::Charcoal);
+    p.restore();
     const QColor ink = pressed ? QColor(26, 26, 26) : kit::kText;
     const qreal side = r.height() * 0.56;
-    const QRectF iconBox(r.left() + 14, r.center().y() - side / 2, side, side);
+    const QRectF iconBox(shown.left() + 12, r.center().y() - side / 2, side, side);
     if (icon) icon(p, iconBox, pressed ? ink : kit::kAccent);
-    const QRectF textBox(iconBox.right() + 12, r.top(), r.right() - iconBox.right() - 18,
+    const QRectF textBox(iconBox.right() + 12, r.top(), shown.right() - iconBox.right() - 26,
                          r.height());
     // Long labels step down in size rather than run off the button.
     int size = 16;

@@ -44,7 +44,9 @@ void zoneLine(QPainter& p, const QRectF& box, const QColor& ink);
 void passMode(QPainter& p, const QRectF& box, const QColor& ink);
 void playerSettings(QPainter& p, const QRectF& box, const QColor& ink);
 
-// A side-menu button: charcoal normally, orange with a near-black label while pressed.
-void menuButton(QPainter& p, const QRectF& r, const QString& label, Icon icon, bool pressed);
+// A side-menu button: charcoal normally, orange with a near-black label while pressed;
+// `attached` is the screen edge its menu hangs from.
+void menuButton(QPainter& p, const QRectF& r, const QString& label, Icon icon, bool pressed,
+                Qt::Edge attached);
 
 }  // namespace icons

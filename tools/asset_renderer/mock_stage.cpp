@@ -150,11 +150,12 @@ bool write(const QString& dirPath, const QString& file, const QString& field, bo
     s.put(sheetFrame(sheet, u"switch_playListDefault"_s), 480, 24, 452, 36);
     kit::text(p, QRectF(290, 6, 360, 36), u"Spring Playbook : Trips Right"_s, kit::font(20, false),
               kit::kText, Qt::AlignLeft | Qt::AlignVCenter);
-    textSwitch(s, off, 785, 24, 120, 54, QString());
+    // The Run frame's clear edges lie under its two neighbours, as in the app.
+    s.put(sheetFrame(sheet, u"switch_playDefault"_s), 875, 24, 102, 48);
+    textSwitch(s, off, 785, 24, 106, 54, QString());
     s.put(u"images/icons/save.png"_s, 745, 24, 14, 14);
     kit::text(p, QRectF(760, 0, 60, 48), u"Save"_s, kit::font(15), kit::kText);
-    s.put(sheetFrame(sheet, u"switch_playDefault"_s), 875, 24, 102, 48);
-    textSwitch(s, on, 964, 24, 120, 54, QString());
+    textSwitch(s, on, 964, 24, 104, 54, QString());
     s.put(u"images/ui/buttons/appMenu.png"_s, 964, 24, 70, 54);
 
     const char* tools[] = {"normalLine", "tLine",    "motionLine",    "shootLine",

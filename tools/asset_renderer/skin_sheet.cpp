@@ -1,5 +1,6 @@
 #include "skin_sheet.h"
 
+#include <QFontMetricsF>
 #include <QPainterPath>
 
 #include "icons.h"
@@ -54,20 +55,26 @@ QRectF inset(const QRect& r, qreal dx, qreal dy) {
     return QRectF(r).adjusted(dx, dy, -dx, -dy);
 }
 
-// The run switch: play when stopped, pause while running.
+// The run switch: play when stopped, pause while running. The frame is wider than the body:
+// in the top bar the Save and main menu switches reach over its clear edges.
 void paintRun(QPainter& p, const QRect& r, bool running) {
-    const QRectF body = inset(r, 2, 2);
+    constexpr qreal kBodyWidth = 70;
+    const QRectF body = inset(r, (r.width() - kBodyWidth) / 2, 2);
     kit::panel(p, body, 9, running ? kit::Tone::Accent : kit::Tone::Charcoal);
     const QColor ink = running ? QColor(26, 26, 26) : kit::kText;
-    const QRectF icon(body.left() + 12, body.center().y() - 11, 22, 22);
+    const QRectF icon(body.left() + 8, body.center().y() - 8, 16, 16);
     if (running) {
         icons::pause(p, icon, ink);
     } else {
         icons::play(p, icon, kit::kAccent);
     }
-    kit::text(p,
-              QRectF(icon.right() + 4, body.top(), body.right() - icon.right() - 8, body.height()),
-              running ? u"Pause"_s : u"Run"_s, kit::font(16), ink, Qt::AlignCenter, !running);
+    const QRectF textBox(icon.right() + 3, body.top(), body.right() - icon.right() - 10,
+                         body.height());
+    const QString label = running ? u"Pause"_s : u"Run"_s;
+    int size = 15;
+    while (size > 10 && QFontMetricsF(kit::font(size)).horizontalAdvance(label) > textBox.width())
+        --size;
+    kit::text(p, textBox, label, kit::font(size), ink, Qt::AlignCenter, !running);
 }
 
 // The plays list: a wide drop-down field whose text the app writes over its left part.
@@ -195,7 +202,7 @@ void paintOnOffOverlay(QPainter& p, const QRect& r) {
 
 void paintBw(QPainter& p, const QRect& r, bool on) {
     icons::menuButton(p, QRectF(r).adjusted(0, 1, 0, -1), u"Black & White"_s, icons::blackAndWhite,
-                      on);
+                      on, Qt::LeftEdge);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "scenes/editor/editor_state.h"
+#include "scenes/editor/editor_config.h"
 
 namespace editor_alerts {
 

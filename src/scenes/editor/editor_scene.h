@@ -1,115 +1,116 @@
 // The editor scene's frame: its 24 layers, the create sequence, show and hide, the system
-// events, leaving the editor and the title. The scene owns its view and so every layer and
-// object in them; the tool rules, the field and the bars live in their own units.
+// events, leaving the editor, the title and the operations every feature shares. The scene owns
+// its view (and so every layer and object in them), its features, the panel registry, the
+// externalEvent table, the tool state and the field's editing entry points.
 #pragma once
 
 #include <array>
 #include <memory>
 #include <QMetaObject>
+#include <QPointer>
 
 #include "platform/scene.h"
-#include "scenes/editor/alerts.h"
-#include "scenes/editor/editor_controls.h"
-#include "scenes/editor/editor_state.h"
+#include "scenes/editor/editor_feature.h"
 #include "scenes/editor/external_events.h"
+#include "scenes/editor/field_edits.h"
 #include "scenes/editor/panels.h"
 #include "scenes/scene_context.h"
+#include "ui/message_box.h"
 
-class ActivitySpinner;
-class EditorTools;
-
-class EditorScene : public platform::Scene {
+class EditorScene : public platform::Scene, public EditorFrame {
     Q_OBJECT
 public:
-    // Every object of the editor lives in one of these layers, in this order.
-    enum class Layer {
-        baseBackground,
-        fieldBackground,
-        greyscaleSheet,
-        defensiveRoutes,
-        dPlayersGroup,
-        offensiveRoutes,
-        oPlayersGroup,
-        chalkDrawings,
-        passLines,
-        ball,
-        playsListWindow,
-        savePlayWindow,
-        trashOptionsBar,
-        optionsPanel,
-        mainMenuPanel,
-        notesWindow,
-        pictureHeader,
-        settingsWindow,
-        playerSettingsPanel,
-        chalkSettingsPanel,
-        playerBar,
-        toolbar,
-        chalkBar,
-        settingsList,
-    };
-    static constexpr int kLayerCount = 24;
+    static constexpr int kLayerCount = kEditorLayerCount;
     // The spinner after a resume goes this long after the synchronisation was asked for.
     static constexpr double kSpinnerHideMs = 250;
 
-    explicit EditorScene(SceneContext& context);
+    // The features are made in list order with the scene and live as long as it does.
+    explicit EditorScene(SceneContext& context, const EditorFeatureFactories& features = {});
     ~EditorScene() override;
 
     void create(const platform::SceneEvent& event) override;
     void show(const platform::SceneEvent& event) override;
     void hide(const platform::SceneEvent& event) override;
 
-    platform::Group* layer(Layer which) const { return m_layers[static_cast<size_t>(which)]; }
-    SceneContext& context() { return m_context; }
-    EditorTools& tools() { return *m_tools; }
+    platform::Group* layer(Layer which) const override {
+        return m_layers[static_cast<size_t>(which)];
+    }
+    const VisibleArea& area() const override { return m_area; }
+    SceneContext& context() const override { return m_context; }
+    PanelRegistry& panels() override { return m_panels; }
+    ExternalEvents& externalEvents() override { return m_externalEvents; }
+    FieldEdits& edits() override { return m_edits; }
+    ToolState& toolState() override { return m_toolState; }
+    CurrentPlay& currentPlay() override { return m_currentPlay; }
+    MessageBox* messageBox() const override { return m_messageBox; }
+    ActivitySpinner* spinner() const override { return m_spinner.get(); }
 
-    // Players and pass markers react to touches again, unless read-only or chalking.
-    void enableTouches();
-    void disableTouches();
-    // Leaves the editor for another screen once; waits while a signed-in sync runs.
-    void changeScene(const QString& scene, const QString& effect);
-    // Opens the network panel over the editor.
-    void showVantrelNetworkOverlay(const Json& params = Json::object());
-    // The active playbook's name and the saved play's name, cut to fit the bar.
-    void updateTitle(bool clear = false);
+    bool isReadOnly() const override;
+    bool touchPlayers() const override { return m_touchPlayers; }
+    void enableTouches() override;
+    void disableTouches() override;
+    void setDrawingChalk(bool open) override { m_drawingChalk = open; }
+
+    void resetTool(const std::optional<QString>& keep = std::nullopt) override;
+    void closePanels() override;
+    void setEditable(bool editable) override;
+    void rewindPlay(Rewind when = Rewind::always) override;
+
+    void changeScene(const QString& scene, const QString& effect) override;
+    void showVantrelNetworkOverlay(const Json& params = Json::object()) override;
+    void updateTitle(bool clear = false) override;
+    // The title's text by the byte rule: the playbook's name, then the saved play's name.
     static QString titleFor(const QString& playbookName, const CurrentPlay& play, bool clear);
 
-    void alertUser(editor_alerts::Alert key, AlertCallback listener = {});
-    void alertBadCharacters(const QString& context = QStringLiteral("the players' name"));
-    bool isReadOnly() const;
+    void alertUser(editor_alerts::Alert key, AlertCallback listener = {}) override;
+    void alertBadCharacters(const QString& context = QStringLiteral("the players' name")) override;
 
-    // The state a scripted run dumps: tools, open panels, title, play, field, display mode.
+    QRectF trashBounds() const override;
+    void setTrashIcon(platform::Picture* icon) override { m_trashIcon = icon; }
+
+    // The state a scripted run dumps: tools, open panels, title, play and what features add.
     Json dumpState() const;
 
-    ActivitySpinner* spinner() const { return m_spinner.get(); }
-    // The trash icon's screen bounds, where the pass manager drops pass markers to delete them.
-    QRectF trashBounds() const {
-        return editorControls.trashIcon ? editorControls.trashIcon->contentBounds() : QRectF();
+protected:
+    const std::vector<std::unique_ptr<EditorFeature>>& features() const override {
+        return m_features;
     }
 
-    EditorState editorState;
-    CurrentPlay currentPlay;
-    EditorConfig editorConfig;
-    EditorControls editorControls;
-    EditorHooks hooks;
-    PanelRegistry panels;
-    ExternalEvents externalEvents;
-
 private:
+    template <typename Moment>
+    void tellFeatures(Moment&& moment);
+    template <typename Moment>
+    void tellFeaturesInReverse(Moment&& moment);
+
+    void buildLayers();
+    void buildPictureHeader();
     void registerFramePhases();
-    void onExternalEvent(const ExternalEvent& event);
+    void listen();
+    void stopListening();
     void onSystemEvent(platform::SystemEvent event);
     void onShake();
     void popTrash();
     void performChange(const QString& scene, const QString& effect);
-    void stopListening();
-    void buildPictureHeader();
-    void readSettings();
+    void fitTitle();
 
     SceneContext& m_context;
     std::array<platform::Group*, kLayerCount> m_layers{};
-    std::unique_ptr<EditorTools> m_tools;
+    VisibleArea m_area;
+    PanelRegistry m_panels;
+    ExternalEvents m_externalEvents;
+    FieldEdits m_edits;
+    ToolState m_toolState;
+    CurrentPlay m_currentPlay;
+    bool m_touchPlayers = true;
+    bool m_drawingChalk = false;
+    bool m_changingScenes = false;
+    QPointer<MessageBox> m_messageBox;
     std::unique_ptr<ActivitySpinner> m_spinner;
+    QPointer<platform::Text> m_title;
+    QPointer<platform::Text> m_headerNote;
+    QPointer<platform::Text> m_headerTitle;
+    QPointer<platform::Picture> m_trashIcon;
     std::vector<QMetaObject::Connection> m_connections;
     std::optional<runtime::Id> m_changeWait;
+    std::vector<std::unique_ptr<EditorFeature>> m_features;
 };

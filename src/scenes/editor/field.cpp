@@ -1,43 +1,49 @@
 #include "scenes/editor/field.h"
 
 #include "play/virtual_stage.h"
-#include "scenes/editor/editor_scene.h"
+#include "scenes/editor/field_edits.h"
+#include "scenes/scene_context.h"
 
 using namespace platform;
 
-namespace editor_field {
+void EditorField::create() {
+    showBackground(m_layoutValue);
+}
 
-void setBackground(EditorScene& scene, const QString& name) {
-    Group* layer = scene.layer(EditorScene::Layer::fieldBackground);
-    EditorControls& controls = scene.editorControls;
-    // 1.
+void EditorField::setBackground(const QString& name) {
+    frame().edits().edit(FieldEdit::background, [this, &name] { showBackground(name); });
+}
+
+void EditorField::showBackground(const QString& name) {
+    Group* layer = frame().layer(EditorLayer::fieldBackground);
     while (layer->numChildren() > 0) layer->child(layer->numChildren() - 1)->removeSelf();
-    const double cx = scene.context().stage.contentCenterX();
-    const double cy = scene.context().stage.contentCenterY();
-    const field::Picture picture = field::pictureFor(name, scene.editorConfig.blackAndWhite);
-    // 2. and 3.
-    if (picture.onWhiteSheet) controls.whiteRect = display::newRect(layer, cx, cy, 1024, 768);
+    const Stage& stage = frame().context().stage;
+    const double cx = stage.contentCenterX();
+    const double cy = stage.contentCenterY();
+    // "default" in colour shows no picture: the base background beneath is the field.
+    const field::Picture picture = field::pictureFor(name, m_blackAndWhite);
+    if (picture.onWhiteSheet) m_whiteRect = display::newRect(layer, cx, cy, 1024, 768);
     if (!picture.path.isEmpty()) {
-        controls.fieldPicture =
-            display::newImageRect(layer, picture.path, 1024, 768, {.x = cx, .y = cy});
+        m_fieldPicture = display::newImageRect(layer, picture.path, 1024, 768, {.x = cx, .y = cy});
         if (picture.onWhiteSheet)
-            controls.fieldPicture->setFillColor(rgba(kDarkenTint, kDarkenTint, kDarkenTint));
+            m_fieldPicture->setFillColor(rgba(kDarkenTint, kDarkenTint, kDarkenTint));
     }
-    // 4.
-    scene.editorConfig.layoutValue = name;
+    m_layoutValue = name;
 }
 
-void setBlackAndWhite(EditorScene& scene, std::optional<bool> switchState,
-                      std::optional<bool> flag) {
-    if (switchState) {
-        scene.editorConfig.blackAndWhite = *switchState;
-        scene.editorState.screenIsBlackAndWhite = *switchState;
-    } else if (flag) {
-        scene.editorConfig.blackAndWhite = *flag;
-    }
-    // Players, routes, tips and labels are painted by their own unit.
-    runHook(scene.hooks.paintPlayers, scene.editorConfig.blackAndWhite);
-    setBackground(scene, scene.editorConfig.layoutValue);
+void EditorField::setBlackAndWhite(std::optional<bool> switchState, std::optional<bool> flag) {
+    frame().edits().edit(FieldEdit::blackAndWhite, [&] {
+        if (switchState) {
+            m_blackAndWhite = *switchState;
+            m_screenIsBlackAndWhite = *switchState;
+        } else if (flag) {
+            m_blackAndWhite = *flag;
+        }
+        showBackground(m_layoutValue);
+    });
 }
 
-}  // namespace editor_field
+void EditorField::dump(Json& state) const {
+    state["background"] = m_layoutValue;
+    state["blackAndWhite"] = m_blackAndWhite;
+}

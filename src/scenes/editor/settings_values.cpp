@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "scenes/editor/editor_state.h"
+#include "scenes/scene_context.h"
 #include "storage/file_manager.h"
 
 namespace editor_settings {
@@ -24,14 +24,15 @@ double numberOr(FileManager& files, const QString& key, double fallback) {
 
 }  // namespace
 
-void readSettings(FileManager& files, EditorConfig& config) {
-    config.chalkSize = numberOr(files, QStringLiteral("chalkSize.txt"), 5);
-    config.chalkColor = static_cast<int>(numberOr(files, QStringLiteral("chalkColor.txt"), 1));
+EditorSettingsValues readSettings(FileManager& files) {
+    EditorSettingsValues values;
+    values.chalkSize = numberOr(files, QStringLiteral("chalkSize.txt"), 5);
+    values.chalkColor = static_cast<int>(numberOr(files, QStringLiteral("chalkColor.txt"), 1));
 
     const QString sharingKey = QStringLiteral("sharingSetting.txt");
     if (!files.loadValue(sharingKey)) files.saveValue(sharingKey, "email");
     const std::optional<Json> sharing = files.loadValue(sharingKey);
-    config.sharingValue = sharing && sharing->is_string()
+    values.sharingValue = sharing && sharing->is_string()
                               ? QString::fromStdString(sharing->get<std::string>())
                               : QString();
 
@@ -40,13 +41,18 @@ void readSettings(FileManager& files, EditorConfig& config) {
     const std::optional<Json> colour = files.loadValue(colourKey);
     if (!colour || *colour == "bandw") files.saveValue(colourKey, true);
     if (colour && *colour == "color") files.saveValue(colourKey, false);
-    config.exportGreyscale = files.loadValue(colourKey) != Json(false);
+    values.exportGreyscale = files.loadValue(colourKey) != Json(false);
 
     const QString routesKey = QStringLiteral("animationSetting.txt");
     if (!files.loadValue(routesKey)) files.saveValue(routesKey, true);
-    config.showRoutes = files.loadValue(routesKey) != Json(false);
+    values.showRoutes = files.loadValue(routesKey) != Json(false);
 
-    config.animationSpeed = numberOr(files, QStringLiteral("animationSpeed.txt"), 0.5);
+    values.animationSpeed = numberOr(files, QStringLiteral("animationSpeed.txt"), 0.5);
+    return values;
 }
 
 }  // namespace editor_settings
+
+void SettingsValues::create() {
+    m_values = editor_settings::readSettings(frame().context().storage.files);
+}

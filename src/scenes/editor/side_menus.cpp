@@ -1,114 +1,194 @@
 #include "scenes/editor/side_menus.h"
 
 #include "scenes/editor/button_touched.h"
-#include "scenes/editor/editor_scene.h"
 #include "scenes/editor/field.h"
-#include "scenes/editor/tools.h"
+#include "scenes/editor/panels.h"
+#include "scenes/editor/top_bar.h"
+#include "scenes/scene_context.h"
 
 using namespace platform;
-using platform::widgets::Button;
-using platform::widgets::Switch;
 using namespace editor_buttons;
-
-namespace editor_side_menus {
 
 namespace {
 
 Shape* strip(Group* panel, double x) {
-    Shape* rect = display::newRect(panel, x, 384, kStripWidth, 768);
-    rect->setFillColor(rgba(kStripGrey, kStripGrey, kStripGrey));
-    rect->setAlpha(kStripAlpha);
+    Shape* rect = display::newRect(panel, x, 384, SideMenus::kStripWidth, 768);
+    const double grey = SideMenus::kStripGrey;
+    rect->setFillColor(rgba(grey, grey, grey));
+    rect->setAlpha(SideMenus::kStripAlpha);
     rect->addTouchListener([](TouchEvent&) { return true; });
     return rect;
 }
 
-Button* panelButton(Group* panel, const QString& name, double x, double y,
-                    std::function<void()> action) {
-    const QString base = QStringLiteral("images/ui/buttons/") + name;
-    return new Button({.x = x,
-                       .y = y,
-                       .width = 200,
-                       .height = 50,
-                       .defaultFile = base + QStringLiteral(".png"),
-                       .overFile = base + QStringLiteral("Over.png"),
-                       .onRelease = [action = std::move(action)](Button&) { action(); },
-                       .parent = panel});
-}
-
-// An editing action of the options panel: refused with the read-only alert.
-std::function<void()> editing(EditorScene& scene, std::function<void()> action) {
-    return [&scene, action = std::move(action)] {
-        if (scene.isReadOnly())
-            scene.alertUser(editor_alerts::Alert::readOnly);
-        else
-            action();
-    };
-}
-
 }  // namespace
 
-void buildOptionsPanel(EditorScene& scene) {
-    EditorControls& c = scene.editorControls;
-    const EditorConfig& config = scene.editorConfig;
-    Group* panel = display::newGroup(scene.layer(EditorScene::Layer::optionsPanel));
-    c.optionsPanel = panel;
-    strip(panel, config.left + kStripWidth / 2);
-    const double x = config.left + 95;
-    const double top = config.top;
-    EditorHooks& hooks = scene.hooks;
-    c.attachNoteB = panelButton(panel, QStringLiteral("attachNotes"), x, top + 120,
-                                [&hooks] { runHook(hooks.openNotes); });
-    c.emailSharingB = panelButton(panel, QStringLiteral("emailSharing"), x, top + 200,
-                                  editing(scene, [&hooks] { runHook(hooks.sharePlay); }));
-    c.flipB = panelButton(panel, QStringLiteral("flip"), x, top + 280, editing(scene, [&hooks] {
-                              runHook(hooks.flipPlay, QStringLiteral("horizontal"));
-                          }));
-    c.flipB->setId(QStringLiteral("horizontal"));
-    c.flipVert = panelButton(
-        panel, QStringLiteral("flipUpDown"), x, top + 360,
-        editing(scene, [&hooks] { runHook(hooks.flipPlay, QStringLiteral("vertical")); }));
-    c.flipVert->setId(QStringLiteral("vertical"));
-    c.settingsB = panelButton(panel, QStringLiteral("settings"), x, top + 440,
-                              editing(scene, [&hooks] { runHook(hooks.openSettings); }));
-    c.blackAndWhiteB = new Switch(
-        {.style = QStringLiteral("bw"),
-         .x = x,
-         .y = top + 520,
-         .onRelease =
-             [&scene](Switch& button) { editor_field::setBlackAndWhite(scene, button.isOn()); },
-         .parent = panel});
-    c.chalkB = panelButton(panel, QStringLiteral("chalkB"), x, top + 600,
-                           [&hooks] { runHook(hooks.openChalkBar); });
+void SideMenus::create() {
+    buildOptionsPanel();
+    buildMainMenu();
+    buildSwitches();
+    PanelRegistry& panels = frame().panels();
+    panels.add(PanelSlot::sidePanels,
+               {QStringLiteral("optionsPanel"), [this] { return isOptionsPanelIn(); },
+                [this] { closeSidePanels(); }});
+    panels.add(PanelSlot::sidePanels,
+               {QStringLiteral("mainMenu"), [this] { return isMainMenuIn(); }, {}});
+}
+
+void SideMenus::buildOptionsPanel() {
+    const VisibleArea& area = frame().area();
+    Group* panel = display::newGroup(frame().layer(EditorLayer::optionsPanel));
+    m_optionsPanel = panel;
+    strip(panel, area.left + kStripWidth / 2);
+    const double x = area.left + 95;
+    const auto button = [this, panel, x, &area](const char* name, const char* picture, double y) {
+        const QString base = QStringLiteral("images/ui/buttons/") + QLatin1String(picture);
+        auto* made = new Button({.x = x,
+                                 .y = area.top + y,
+                                 .width = 200,
+                                 .height = 50,
+                                 .defaultFile = base + QStringLiteral(".png"),
+                                 .overFile = base + QStringLiteral("Over.png"),
+                                 .onRelease = [this](Button& pressed) { optionPressed(pressed); },
+                                 .parent = panel});
+        made->setObjectName(QLatin1String(name));
+        return made;
+    };
+    m_attachNoteB = button("attachNoteB", "attachNotes", 120);
+    m_emailSharingB = button("emailSharingB", "emailSharing", 200);
+    m_flipB = button("flipB", "flip", 280);
+    m_flipB->setId(QStringLiteral("horizontal"));
+    m_flipVert = button("flipVert", "flipUpDown", 360);
+    m_flipVert->setId(QStringLiteral("vertical"));
+    m_settingsB = button("settingsB", "settings", 440);
+    m_blackAndWhiteB = new Switch({.style = QStringLiteral("bw"),
+                                   .x = x,
+                                   .y = area.top + 520,
+                                   .onRelease =
+                                       [this](Switch& pressed) {
+                                           if (auto* field = frame().feature<EditorField>())
+                                               field->setBlackAndWhite(pressed.isOn());
+                                       },
+                                   .parent = panel});
+    m_blackAndWhiteB->setObjectName(QStringLiteral("blackAndWhiteB"));
+    m_chalkB = button("chalkB", "chalkB", 600);
     panel->setAlpha(0);
     panel->setX(-201);
 }
 
-void buildMainMenu(EditorScene& scene) {
-    EditorControls& c = scene.editorControls;
-    const EditorConfig& config = scene.editorConfig;
-    Group* panel = display::newGroup(scene.layer(EditorScene::Layer::mainMenuPanel));
-    c.mainMenuPanel = panel;
-    strip(panel, config.right - kStripWidth / 2);
-    const double x = config.right - 95;
-    const auto menuButton = [panel, x](const QString& name, double y, ImageButton button) {
-        Picture* picture = display::newImageRect(
-            panel, QStringLiteral("images/ui/buttons/") + name + QStringLiteral(".png"), 200, 50,
-            {.x = x, .y = y});
-        buttonTouched(picture, std::move(button));
-        return picture;
+void SideMenus::buildMainMenu() {
+    const VisibleArea& area = frame().area();
+    Group* panel = display::newGroup(frame().layer(EditorLayer::mainMenuPanel));
+    m_mainMenuPanel = panel;
+    strip(panel, area.right - kStripWidth / 2);
+    const double x = area.right - 95;
+    EditorFrame& editor = frame();
+    // Each leaves the editor for its screen.
+    const auto button = [panel, x, &area, &editor](const char* name, const char* picture, double y,
+                                                   const char* scene, const char* effect) {
+        Picture* made = display::newImageRect(
+            panel, QStringLiteral("images/ui/buttons/%1.png").arg(QLatin1String(picture)), 200, 50,
+            {.x = x, .y = area.top + y});
+        made->setObjectName(QLatin1String(name));
+        buttonTouched(made, {.action = [&editor, scene, effect](DisplayObject*) {
+                          editor.changeScene(QLatin1String(scene), QLatin1String(effect));
+                      }});
     };
-    c.VantrelNetwork = menuButton(
-        QStringLiteral("menuVTNetwork"), config.top + 120, {.action = [&scene](auto) {
-            scene.changeScene(QStringLiteral("vantrel_network"), QStringLiteral("slideDown"));
-        }});
-    c.VTContact =
-        menuButton(QStringLiteral("menuContact"), config.top + 200, {.action = [&scene](auto) {
-                       scene.changeScene(QStringLiteral("contact_us"), QStringLiteral("fade"));
-                   }});
-    c.helpB = menuButton(QStringLiteral("tutorials"), config.top + 280, {.action = [&scene](auto) {
-                             scene.changeScene(QStringLiteral("how_to"), QStringLiteral("fade"));
-                         }});
-    panel->setX(EditorTools::kMainMenuOut);
+    button("VantrelNetwork", "menuVTNetwork", 120, "vantrel_network", "slideDown");
+    button("VTContact", "menuContact", 200, "contact_us", "fade");
+    button("helpB", "tutorials", 280, "how_to", "fade");
+    panel->setX(kMainMenuOut);
 }
 
-}  // namespace editor_side_menus
+void SideMenus::buildSwitches() {
+    const VisibleArea& area = frame().area();
+    Group* toolbar = frame().layer(EditorLayer::toolbar);
+    const double y = area.top + top_bar::kTopY;
+    m_optionsButton =
+        new Switch({.id = QStringLiteral("optionsMenu"),
+                    .style = QStringLiteral("text"),
+                    .x = area.left + top_bar::kOptionsX,
+                    .y = y,
+                    .onRelease = [this](Switch& pressed) { sideMenuPressed(pressed); },
+                    .parent = toolbar});
+    m_optionsButton->setObjectName(QStringLiteral("optionsButton"));
+    display::newText(m_optionsButton,
+                     {.text = QStringLiteral("Options"), .fontSize = 15, .bold = true});
+    m_mainMenuOptions =
+        new Switch({.id = QStringLiteral("mainMenu"),
+                    .style = QStringLiteral("text"),
+                    .x = area.right - top_bar::kMainMenuX,
+                    .y = y,
+                    .onRelease = [this](Switch& pressed) { sideMenuPressed(pressed); },
+                    .parent = toolbar});
+    m_mainMenuOptions->setObjectName(QStringLiteral("mainMenuOptions"));
+    top_bar::fitSkin(*m_mainMenuOptions, top_bar::kMainMenuWidth);
+    display::newImageRect(m_mainMenuOptions, QStringLiteral("images/ui/buttons/appMenu.png"), 70,
+                          54);
+}
+
+// Presses of the options panel's buttons. The editing ones are refused in a read-only
+// playbook; the notes, sharing, flipping, settings and chalk features do the work of theirs.
+void SideMenus::optionPressed(Button& button) {
+    const bool editing = &button == m_emailSharingB || &button == m_flipB ||
+                         &button == m_flipVert || &button == m_settingsB;
+    if (editing && frame().isReadOnly()) frame().alertUser(editor_alerts::Alert::readOnly);
+}
+
+void SideMenus::sideMenuPressed(Switch& button) {
+    const bool options = button.id() == QLatin1String("optionsMenu");
+    Group* panel = options ? m_optionsPanel : m_mainMenuPanel;
+    const double out = options ? kOptionsOut : kMainMenuOut;
+    frame().layer(EditorLayer::optionsPanel)->setAlpha(1);
+    if (!button.isOn()) {
+        slide(panel, 0, out, kSlideMs);
+        frame().enableTouches();
+        return;
+    }
+    // Closing every panel also slides the other side panel out.
+    frame().closePanels();
+    frame().resetTool();
+    frame().disableTouches();
+    button.setState(true);
+    slide(panel, out, 0, kSlideMs);
+}
+
+void SideMenus::slide(DisplayObject* panel, double from, double to, double durationMs) {
+    if (panel == nullptr) return;
+    Transition& transition = frame().context().stage.transition();
+    // A slide the other way that has not finished yet must not pull the panel back.
+    transition.cancel(panel);
+    panel->setX(from);
+    panel->setAlpha(1);
+    transition.to(panel, {{QStringLiteral("x"), to}}, {.time = durationMs});
+}
+
+void SideMenus::closeSidePanels(double durationMs) {
+    if (m_optionsButton && m_optionsButton->isOn()) {
+        m_optionsButton->setState(false);
+        slide(m_optionsPanel, m_optionsPanel->x(), kOptionsOut, durationMs);
+    }
+    if (m_mainMenuOptions && m_mainMenuOptions->isOn()) {
+        m_mainMenuOptions->setState(false);
+        slide(m_mainMenuPanel, m_mainMenuPanel->x(), kMainMenuOut, durationMs);
+    }
+}
+
+bool SideMenus::isOptionsPanelIn() const {
+    return m_optionsPanel && m_optionsPanel->x() > kOptionsOut && m_optionsPanel->alpha() > 0;
+}
+
+bool SideMenus::isMainMenuIn() const {
+    return m_mainMenuPanel && m_mainMenuPanel->x() < kMainMenuOut;
+}
+
+void SideMenus::toolReset(const ToolReset& reset) {
+    // Only the look changes: the panels stay where they are.
+    for (Switch* button : {m_optionsButton.data(), m_mainMenuOptions.data()})
+        if (button && (!reset.keep || button->id() != *reset.keep)) button->setState(false);
+}
+
+void SideMenus::editableChanged(bool editable) {
+    for (DisplayObject* control :
+         std::initializer_list<DisplayObject*>{m_emailSharingB, m_flipB, m_flipVert, m_settingsB})
+        if (control != nullptr) control->setAlpha(editable ? 1 : kReadOnlyAlpha);
+}

@@ -1,18 +1,50 @@
-// The two side menus that slide in over the field: the options panel at the left and the
-// main menu at the right. Free functions; the panels belong to their layers of the scene.
+// The two side menus that slide in over the field, with their switches in the top bar: the
+// options panel at the left and the main menu at the right. Owns both panels' state; their
+// objects belong to the frame's layers.
 #pragma once
 
-class EditorScene;
+#include <QPointer>
 
-namespace editor_side_menus {
+#include "platform/widgets/button.h"
+#include "platform/widgets/switch.h"
+#include "scenes/editor/editor_feature.h"
 
-inline constexpr double kStripWidth = 195;
-inline constexpr double kStripGrey = 0.11372;
-inline constexpr double kStripAlpha = 0.65;
+class SideMenus : public EditorFeature {
+public:
+    static constexpr double kStripWidth = 195;
+    static constexpr double kStripGrey = 0.11372;
+    static constexpr double kStripAlpha = 0.65;
+    static constexpr double kSlideMs = 200;
+    static constexpr double kOptionsOut = -200;
+    static constexpr double kMainMenuOut = 200;
+    static constexpr double kReadOnlyAlpha = 0.5;
 
-// Built transparent and 201 units to the left.
-void buildOptionsPanel(EditorScene& scene);
-// Built 200 units to the right.
-void buildMainMenu(EditorScene& scene);
+    using EditorFeature::EditorFeature;
 
-}  // namespace editor_side_menus
+    void create() override;
+    void toolReset(const ToolReset& reset) override;
+    void editableChanged(bool editable) override;
+
+    // Slides whichever side panel is in back out and switches its switch off.
+    void closeSidePanels(double durationMs = kSlideMs);
+    bool isOptionsPanelIn() const;
+    bool isMainMenuIn() const;
+
+private:
+    using Switch = platform::widgets::Switch;
+    using Button = platform::widgets::Button;
+
+    void buildOptionsPanel();
+    void buildMainMenu();
+    void buildSwitches();
+    void sideMenuPressed(Switch& button);
+    void optionPressed(Button& button);
+    void slide(platform::DisplayObject* panel, double from, double to, double durationMs);
+
+    QPointer<Switch> m_optionsButton;
+    QPointer<Switch> m_mainMenuOptions;
+    QPointer<platform::Group> m_optionsPanel;
+    QPointer<platform::Group> m_mainMenuPanel;
+    QPointer<Button> m_attachNoteB, m_emailSharingB, m_flipB, m_flipVert, m_settingsB, m_chalkB;
+    QPointer<Switch> m_blackAndWhiteB;
+};

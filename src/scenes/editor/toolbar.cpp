@@ -1,36 +1,21 @@
 #include "scenes/editor/toolbar.h"
 
-#include "scenes/editor/editor_scene.h"
-#include "scenes/editor/tools.h"
+#include "scenes/editor/external_events.h"
+#include "scenes/editor/panels.h"
+#include "scenes/editor/top_bar.h"
+#include "scenes/scene_context.h"
 
 using namespace platform;
-using platform::widgets::Button;
 using platform::widgets::OnOffSwitch;
-using platform::widgets::Switch;
 using platform::widgets::SwitchOptions;
-
-namespace editor_toolbar {
 
 namespace {
 
-constexpr double kTopY = 27;         // below the top edge: the centre of the top switches
-constexpr double kBottomY = 33;      // above the bottom edge: the centre of the bottom bar
-constexpr double kPlayerBarY = 108;  // above the bottom edge
 const QString kBar = QStringLiteral("images/ui/windows/menuBar.png");
 const QString kDownArrow = QStringLiteral("images/icons/downArrow.png");
 
 bool swallow(TouchEvent&) {
     return true;
-}
-
-Switch* newSwitch(EditorScene& scene, const QString& id, const QString& style, double x, double y,
-                  std::function<void(Switch&)> onRelease) {
-    return new Switch(SwitchOptions{.id = id,
-                                    .style = style,
-                                    .x = x,
-                                    .y = y,
-                                    .onRelease = std::move(onRelease),
-                                    .parent = scene.layer(EditorScene::Layer::toolbar)});
 }
 
 Text* label(Group* parent, const QString& text, double x, double size) {
@@ -39,155 +24,279 @@ Text* label(Group* parent, const QString& text, double x, double size) {
 
 }  // namespace
 
-void buildBars(EditorScene& scene) {
-    EditorControls& c = scene.editorControls;
-    const EditorConfig& config = scene.editorConfig;
-    Group* toolbar = scene.layer(EditorScene::Layer::toolbar);
-    c.topBar = display::newImageRect(toolbar, kBar, 1024, 60, {.x = 512, .y = config.top + 24});
-    c.bottomBar =
-        display::newImageRect(toolbar, kBar, 1024, 70, {.x = 512, .y = config.bottom - kBottomY});
-    c.topBar->addTouchListener(swallow);
-    c.bottomBar->addTouchListener(swallow);
-    Group* playerBarLayer = scene.layer(EditorScene::Layer::playerBar);
-    c.playerBar =
-        display::newImageRect(playerBarLayer, kBar, 1024, 60,
-                              {.x = 512, .y = config.bottom - kPlayerBarY, .isVisible = false});
-    c.playerBar->addTouchListener(swallow);
-    c.paletteGroup =
-        display::newGroup(playerBarLayer, {.x = config.left + 5, .y = config.bottom - kPlayerBarY});
+void Toolbar::create() {
+    buildBars();
+    buildTopSwitches();
+    buildToolSwitches();
+    buildLineMode();
+    // The bars lie under every control of their layer, and the Run switch under its two
+    // neighbours, whose pictures reach over its transparent edges.
+    m_buttonRun->toBack();
+    m_topBar->toBack();
+    m_bottomBar->toBack();
+    registerPanels();
+    frame().externalEvents().add(QStringLiteral("playbookManager"),
+                                 QStringLiteral("showPlaybookList"),
+                                 [this](const ExternalEvent&) { playBooksPressed(nullptr); });
 }
 
-void buildRunAndOptions(EditorScene& scene) {
-    EditorControls& c = scene.editorControls;
-    const EditorConfig& config = scene.editorConfig;
-    c.buttonRun = newSwitch(scene, QString(), QStringLiteral("animate"), config.left + 875,
-                            config.top + kTopY, [&scene](Switch& button) {
-                                if (scene.hooks.toggleRun)
-                                    scene.hooks.toggleRun();
-                                else
-                                    button.setState(false);  // nothing can run yet
-                            });
-    c.buttonReset = new Button({.x = config.left + 785,
-                                .y = config.top + kTopY,
+Toolbar::Switch* Toolbar::newSwitch(const char* name, const QString& id, const QString& style,
+                                    double x, double y, std::function<void(Switch&)> onRelease) {
+    auto* made = new Switch(SwitchOptions{.id = id,
+                                          .style = style,
+                                          .x = x,
+                                          .y = y,
+                                          .onRelease = std::move(onRelease),
+                                          .parent = frame().layer(EditorLayer::toolbar)});
+    made->setObjectName(QLatin1String(name));
+    return made;
+}
+
+void Toolbar::buildBars() {
+    const VisibleArea& area = frame().area();
+    Group* toolbar = frame().layer(EditorLayer::toolbar);
+    m_topBar = display::newImageRect(toolbar, kBar, 1024, 60, {.x = 512, .y = area.top + 24});
+    m_bottomBar = display::newImageRect(toolbar, kBar, 1024, 70,
+                                        {.x = 512, .y = area.bottom - top_bar::kBottomY});
+    Group* playerBarLayer = frame().layer(EditorLayer::playerBar);
+    m_playerBar = display::newImageRect(
+        playerBarLayer, kBar, 1024, 60,
+        {.x = 512, .y = area.bottom - top_bar::kPlayerBarY, .isVisible = false});
+    // No touch on a bar reaches the field.
+    for (Picture* bar : {m_topBar.data(), m_bottomBar.data(), m_playerBar.data()})
+        bar->addTouchListener(swallow);
+    m_topBar->setObjectName(QStringLiteral("topBar"));
+    m_bottomBar->setObjectName(QStringLiteral("bottomBar"));
+    m_playerBar->setObjectName(QStringLiteral("playerBar"));
+    m_paletteGroup = display::newGroup(
+        playerBarLayer, {.x = area.left + 5, .y = area.bottom - top_bar::kPlayerBarY});
+}
+
+void Toolbar::buildTopSwitches() {
+    const VisibleArea& area = frame().area();
+    const double y = area.top + top_bar::kTopY;
+    // A press alone leaves the switch off: the play animation sets it while a run plays.
+    m_buttonRun =
+        newSwitch("buttonRun", QString(), QStringLiteral("animate"), area.left + top_bar::kRunX, y,
+                  [](Switch& button) { button.setState(false); });
+    m_buttonReset = new Button({.x = area.left + top_bar::kSaveX,
+                                .y = y,
                                 .width = 100,
                                 .height = 50,
                                 .defaultFile = QStringLiteral("images/ui/buttons/reset.png"),
                                 .overFile = QStringLiteral("images/ui/buttons/resetOver.png"),
-                                .onRelease = [&scene](Button&) { runHook(scene.hooks.rewindPlay); },
-                                .parent = scene.layer(EditorScene::Layer::toolbar)});
-    c.buttonReset->setVisible(false);
-    c.optionsButton = newSwitch(
-        scene, QStringLiteral("optionsMenu"), QStringLiteral("text"), config.left + 60,
-        config.top + kTopY, [&scene](Switch& button) { scene.tools().sideMenuPressed(button); });
-    label(c.optionsButton, QStringLiteral("Options"), 0, 15);
-}
-
-void buildPlaybookSwitches(EditorScene& scene) {
-    EditorControls& c = scene.editorControls;
-    const EditorConfig& config = scene.editorConfig;
-    c.playBookB = newSwitch(scene, QString(), QStringLiteral("playList"), config.left + 480,
-                            config.top + kTopY,
-                            [&scene](Switch& button) { scene.tools().playsPressed(button); });
+                                .onRelease = [this](Button&) { frame().rewindPlay(); },
+                                .parent = frame().layer(EditorLayer::toolbar)});
+    m_buttonReset->setObjectName(QStringLiteral("buttonReset"));
+    m_buttonReset->setVisible(false);
+    // The plays list and the save window open with their switches.
+    m_playBookB = newSwitch("playBookB", QString(), QStringLiteral("playList"),
+                            area.left + top_bar::kPlaysX, y, {});
     // The group handed to the playbook list: its first element is the switch.
-    c.playBookListButton = display::newGroup(scene.layer(EditorScene::Layer::toolbar));
-    c.playBookListB = new Switch(SwitchOptions{
-        .style = QStringLiteral("text"),
-        .x = config.left + 180,
-        .y = config.top + kTopY,
-        .onRelease = [&scene](Switch& button) { scene.tools().playBooksPressed(&button); },
-        .parent = c.playBookListButton});
-    display::newImageRect(c.playBookListB, kDownArrow, 12, 8, {.x = -50});
-    label(c.playBookListB, QStringLiteral("PlayBooks"), 8, 15);
-    c.saveB = newSwitch(scene, QStringLiteral("saveB"), QStringLiteral("text"), config.left + 785,
-                        config.top + kTopY,
-                        [&scene](Switch& button) { scene.tools().savePressed(button); });
-    display::newImageRect(c.saveB, QStringLiteral("images/icons/save.png"), 14, 14, {.x = -40});
-    label(c.saveB, QStringLiteral("Save"), 6, 15);
+    m_playBookListButton = display::newGroup(frame().layer(EditorLayer::toolbar));
+    m_playBookListB =
+        new Switch(SwitchOptions{.style = QStringLiteral("text"),
+                                 .x = area.left + top_bar::kPlayBooksX,
+                                 .y = y,
+                                 .onRelease = [this](Switch& button) { playBooksPressed(&button); },
+                                 .parent = m_playBookListButton});
+    m_playBookListB->setObjectName(QStringLiteral("playBookListB"));
+    display::newImageRect(m_playBookListB, kDownArrow, 12, 8, {.x = -50});
+    label(m_playBookListB, QStringLiteral("PlayBooks"), 8, 15);
+    m_saveB = newSwitch("saveB", QStringLiteral("saveB"), QStringLiteral("text"),
+                        area.left + top_bar::kSaveX, y, {});
+    top_bar::fitSkin(*m_saveB, top_bar::kSaveWidth);
+    display::newImageRect(m_saveB, QStringLiteral("images/icons/save.png"), 14, 14, {.x = -40});
+    label(m_saveB, QStringLiteral("Save"), 6, 15);
     // The reset button shares the Save switch's place and lies over it.
-    c.buttonReset->toFront();
+    m_buttonReset->toFront();
 }
 
-void buildMainMenuSwitch(EditorScene& scene) {
-    EditorControls& c = scene.editorControls;
-    const EditorConfig& config = scene.editorConfig;
-    c.mainMenuOptions = newSwitch(
-        scene, QStringLiteral("mainMenu"), QStringLiteral("text"), config.right - 60,
-        config.top + kTopY, [&scene](Switch& button) { scene.tools().sideMenuPressed(button); });
-    display::newImageRect(c.mainMenuOptions, QStringLiteral("images/ui/buttons/appMenu.png"), 70,
-                          54);
-}
-
-void buildToolSwitches(EditorScene& scene) {
-    EditorControls& c = scene.editorControls;
-    const EditorConfig& config = scene.editorConfig;
-    const double y = config.bottom - kBottomY;
-    const std::pair<QString, QPointer<Switch>*> palettes[] = {
-        {QStringLiteral("offense"), &c.offenseB},
-        {QStringLiteral("defense"), &c.defenseB},
-        {QStringLiteral("presets"), &c.presetsB}};
+void Toolbar::buildToolSwitches() {
+    const VisibleArea& area = frame().area();
+    const double y = area.bottom - top_bar::kBottomY;
+    struct Entry {
+        const char* name;
+        const char* id;
+        QPointer<Switch>* target;
+    };
+    const Entry palettes[] = {{"offenseB", "offense", &m_offenseB},
+                              {"defenseB", "defense", &m_defenseB},
+                              {"presetsB", "presets", &m_presetsB}};
     int i = 3;
-    for (const auto& [id, target] : palettes) {
-        Switch* button =
-            newSwitch(scene, id, QStringLiteral("playerOption"), config.left + 1024 + 60 - 120 * i,
-                      y, [&scene](Switch& pressed) { scene.tools().palettePressed(pressed); });
+    for (const Entry& entry : palettes) {
+        Switch* button = newSwitch(entry.name, QLatin1String(entry.id),
+                                   QStringLiteral("playerOption"), area.left + 1024 + 60 - 120 * i,
+                                   y, [this](Switch& pressed) { palettePressed(pressed); });
         display::newImageRect(button, kDownArrow, 12, 8, {.x = -45, .rotation = 180});
-        QString name = id;
+        QString name = QLatin1String(entry.id);
         name[0] = name[0].toUpper();
         label(button, name, 8, 16);
-        *target = button;
+        *entry.target = button;
         --i;
     }
-    const std::pair<QString, QPointer<Switch>*> tools[] = {
-        {QStringLiteral("normalLine"), &c.normalLineB},
-        {QStringLiteral("tLine"), &c.tLineB},
-        {QStringLiteral("motionLine"), &c.motionLineB},
-        {QStringLiteral("shootLine"), &c.shootLineB},
-        {QStringLiteral("zoneLine"), &c.zoneLineB},
-        {QStringLiteral("passMode"), &c.passModeB},
-        {QStringLiteral("playerSettings"), &c.playerSettingsB}};
+    const Entry tools[] = {{"normalLineB", "normalLine", &m_normalLineB},
+                           {"tLineB", "tLine", &m_tLineB},
+                           {"motionLineB", "motionLine", &m_motionLineB},
+                           {"shootLineB", "shootLine", &m_shootLineB},
+                           {"zoneLineB", "zoneLine", &m_zoneLineB},
+                           {"passModeB", "passMode", &m_passModeB},
+                           {"playerSettingsB", "playerSettings", &m_playerSettingsB}};
     i = 1;
-    for (const auto& [id, target] : tools) {
+    for (const Entry& entry : tools) {
+        const QString id = QLatin1String(entry.id);
         const bool pass = id == QLatin1String("passMode");
-        Switch* button = newSwitch(scene, id, QStringLiteral("routeOption"),
-                                   config.left + 60 * i - 34, y, [&scene, pass](Switch& pressed) {
+        Switch* button = newSwitch(entry.name, id, QStringLiteral("routeOption"),
+                                   area.left + 60 * i - 34, y, [this, pass](Switch& pressed) {
                                        if (pass)
-                                           scene.tools().passModePressed(pressed);
+                                           passModePressed(pressed);
                                        else
-                                           scene.tools().routeToolPressed(pressed);
+                                           routeToolPressed(pressed);
                                    });
         display::newImageRect(button, QStringLiteral("images/ui/buttons/%1.png").arg(id), 50, 70);
-        *target = button;
+        *entry.target = button;
         ++i;
     }
-    c.trash = newSwitch(scene, QStringLiteral("trashCan"), QStringLiteral("routeOption"),
-                        c.playerSettingsB->x() + 60, y,
-                        [&scene](Switch& pressed) { scene.tools().palettePressed(pressed); });
-    c.trashIcon =
-        display::newImageRect(c.trash, QStringLiteral("images/ui/buttons/trash.png"), 50, 70);
+    m_trash = newSwitch("trash", QStringLiteral("trashCan"), QStringLiteral("routeOption"),
+                        m_playerSettingsB->x() + 60, y,
+                        [this](Switch& pressed) { palettePressed(pressed); });
+    m_trashIcon =
+        display::newImageRect(m_trash, QStringLiteral("images/ui/buttons/trash.png"), 50, 70);
+    m_trashIcon->setObjectName(QStringLiteral("trashIcon"));
+    frame().setTrashIcon(m_trashIcon);
 }
 
-void buildLineMode(EditorScene& scene) {
-    EditorControls& c = scene.editorControls;
-    const EditorConfig& config = scene.editorConfig;
-    c.lineMode = display::newGroup(
-        scene.layer(EditorScene::Layer::toolbar),
-        {.x = c.trash->x() + 104, .y = config.bottom - kBottomY, .isVisible = false});
+void Toolbar::buildLineMode() {
+    m_lineMode = display::newGroup(frame().layer(EditorLayer::toolbar),
+                                   {.x = m_trash->x() + 104,
+                                    .y = frame().area().bottom - top_bar::kBottomY,
+                                    .isVisible = false});
+    m_lineMode->setObjectName(QStringLiteral("lineMode"));
     Text* text = display::newText(
-        c.lineMode,
+        m_lineMode,
         {.text = QStringLiteral("Straight lines"), .y = -20, .fontSize = 15, .bold = true});
     text->setFillColor(rgba(0.5, 0.5, 0.5));
-    c.lineModeSwitch = new OnOffSwitch(
+    m_lineModeSwitch = new OnOffSwitch(
         {.y = 12,
-         .onRelease =
-             [&scene](Switch& button) { scene.editorConfig.straightLineMode = button.isOn(); },
-         .parent = c.lineMode});
+         .onRelease = [this](Switch& button) { m_straightLineMode = button.isOn(); },
+         .parent = m_lineMode});
+    m_lineModeSwitch->setObjectName(QStringLiteral("lineModeSwitch"));
 }
 
-void showRunControls(EditorScene& scene) {
-    EditorControls& c = scene.editorControls;
-    const bool running = scene.editorState.playRunning;
-    if (c.buttonReset) c.buttonReset->setVisible(running);
-    if (c.saveB) c.saveB->setAlpha(running ? 0 : 1);
+void Toolbar::registerPanels() {
+    PanelRegistry& panels = frame().panels();
+    Group* trashBar = frame().layer(EditorLayer::trashOptionsBar);
+    panels.add(PanelSlot::playerBars,
+               {QStringLiteral("playerBar"), [this] { return m_playerBar->isVisible(); },
+                [this, trashBar] {
+                    m_playerBar->setVisible(false);
+                    trashBar->setVisible(false);
+                }});
+    panels.add(
+        PanelSlot::playerBars,
+        {QStringLiteral("trashOptionsBar"), [trashBar] { return trashBar->isVisible(); }, {}});
+    // The plays list and the save window count as open while their switches are on.
+    const auto switchPanel = [](const char* name, const QPointer<Switch>& button) {
+        return PanelRegistry::Panel{QLatin1String(name), [button] { return button->isOn(); },
+                                    [button] { button->setState(false); }};
+    };
+    panels.add(PanelSlot::playsList, switchPanel("playsList", m_playBookB));
+    panels.add(PanelSlot::saveWindow, switchPanel("saveWindow", m_saveB));
+    panels.add(PanelSlot::playbooksSwitch, switchPanel("playbookList", m_playBookListB));
 }
 
-}  // namespace editor_toolbar
+void Toolbar::rewindAndClose() {
+    frame().rewindPlay();
+    frame().closePanels();
+}
+
+void Toolbar::routeToolPressed(Switch& button) {
+    if (frame().isReadOnly()) {
+        button.setState(false);
+        return;
+    }
+    rewindAndClose();
+    frame().resetTool(button.id());
+    if (!button.isOn()) return;
+    // The player-settings tool adds no route points, so "Straight lines" has no use there.
+    m_lineMode->setVisible(button.id() != QLatin1String("playerSettings"));
+    ToolState& tool = frame().toolState();
+    tool.drawing = true;
+    tool.currentTool = button.id();
+}
+
+void Toolbar::passModePressed(Switch& button) {
+    if (frame().isReadOnly()) {
+        button.setState(false);
+        return;
+    }
+    frame().resetTool(button.id());
+    ToolState& tool = frame().toolState();
+    tool.drawing = false;
+    tool.passMode = button.isOn();
+    rewindAndClose();
+}
+
+void Toolbar::palettePressed(Switch& button) {
+    if (frame().isReadOnly()) {
+        button.setState(false);
+        return;
+    }
+    ToolState& tool = frame().toolState();
+    Group* trashBar = frame().layer(EditorLayer::trashOptionsBar);
+    if (tool.currentTool == button.id()) {
+        // A second press: the palette or the trash bar goes, and no tool is left.
+        tool.currentTool.reset();
+        m_playerBar->setVisible(false);
+        trashBar->setVisible(false);
+        return;
+    }
+    rewindAndClose();
+    frame().resetTool(button.id());
+    tool.currentTool = button.id();
+    tool.drawing = false;
+    if (button.id() == QLatin1String("trashCan")) {
+        trashBar->setVisible(button.isOn());
+    } else {
+        trashBar->setVisible(false);
+        m_playerBar->setVisible(true);
+        m_paletteGroup->setVisible(true);
+    }
+}
+
+void Toolbar::playBooksPressed(Switch* button) {
+    if (button != nullptr && !button->isOn()) return;
+    frame().closePanels();
+    frame().disableTouches();
+    // The playbook list closes the plays list.
+    m_playBookB->setState(false);
+    if (button != nullptr) button->setState(true);
+}
+
+void Toolbar::showRunControls(bool runActive) {
+    m_buttonReset->setVisible(runActive);
+    m_saveB->setAlpha(runActive ? 0 : 1);
+}
+
+void Toolbar::toolReset(const ToolReset& reset) {
+    // Only the look changes: no action runs.
+    const QPointer<Switch> grouped[] = {
+        m_playBookListB, m_saveB,           m_offenseB,    m_defenseB,   m_presetsB,
+        m_normalLineB,   m_tLineB,          m_motionLineB, m_shootLineB, m_zoneLineB,
+        m_passModeB,     m_playerSettingsB, m_trash};
+    for (const QPointer<Switch>& button : grouped)
+        if (button && (!reset.keep || button->id() != *reset.keep)) button->setState(false);
+    m_lineMode->setVisible(false);
+}
+
+void Toolbar::editableChanged(bool editable) {
+    const QPointer<Switch> dimmed[] = {m_playerSettingsB, m_trash,     m_offenseB,    m_tLineB,
+                                       m_defenseB,        m_presetsB,  m_normalLineB, m_motionLineB,
+                                       m_shootLineB,      m_zoneLineB, m_passModeB};
+    for (const QPointer<Switch>& control : dimmed)
+        if (control) control->setAlpha(editable ? 1 : kReadOnlyAlpha);
+}
+
+void Toolbar::dump(Json& state) const {
+    state["tools"]["straightLineMode"] = m_straightLineMode;
+}

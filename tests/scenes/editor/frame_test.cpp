@@ -3,6 +3,7 @@
 #include "editor_fixture.h"
 #include "platform/display_visibility.h"
 #include "scenes/editor/field.h"
+#include "scenes/editor/top_bar.h"
 #include "support/console_capture.h"
 
 using namespace platform;
@@ -42,48 +43,80 @@ TEST(EditorTitle, NamesAreCutByTheirLengthInBytes) {
 
 TEST_F(EditorTest, TheTitleShowsTheActivePlaybookAtItsPlace) {
     open();
-    Text* title = controls().title;
+    Text* title = control<Text>(QStringLiteral("title"));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), storage->playbooks.getActivePlaybookName());
-    EXPECT_DOUBLE_EQ(title->x(), controls().playBookB->x() - 190);
+    EXPECT_DOUBLE_EQ(title->x(), control(QStringLiteral("playBookB"))->x() - 190);
     EXPECT_DOUBLE_EQ(title->anchorX(), 0);
-    editor()->currentPlay = {3, QStringLiteral("Sweep"), {}};
+    editor()->currentPlay() = {3, QStringLiteral("Sweep"), {}};
     send(QStringLiteral("loadPlaybookName"), {{"clear", false}});
     EXPECT_EQ(title->text(),
               storage->playbooks.getActivePlaybookName() + QStringLiteral(" : Sweep"));
     send(QStringLiteral("loadPlaybookName"), {{"clear", true}});
     EXPECT_EQ(title->text(), storage->playbooks.getActivePlaybookName());
-    EXPECT_EQ(controls().title.data(), title);  // replaced text, same object
+    EXPECT_EQ(control<Text>(QStringLiteral("title")), title);  // replaced text, same object
+}
+
+TEST_F(EditorTest, ALongTitleEndsBeforeThePlaysSwitchsChevron) {
+    open();
+    Text* title = control<Text>(QStringLiteral("title"));
+    const double fieldEnd = title->x() + top_bar::kTitleWidth;
+    const QString playbook = storage->playbooks.getActivePlaybookName();
+    struct Case {
+        QString play;
+        bool cut;  // by its width, beyond the byte rule
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("Sweep"), false},
+        // Narrow letters fit the field even at the byte rule's full length.
+        {QString(24, QLatin1Char('i')), false},
+        // Wide ones do not.
+        {QString(24, QLatin1Char('W')), true},
+        {QStringLiteral("WWWWWWWWWW WWWW WWWW W"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.play.toStdString());
+        editor()->currentPlay() = {1, c.play, {}};
+        editor()->updateTitle();
+        const QString full = EditorScene::titleFor(playbook, editor()->currentPlay(), false);
+        EXPECT_LE(title->contentBounds().right(), fieldEnd);
+        if (!c.cut) {
+            EXPECT_EQ(title->text(), full);
+            continue;
+        }
+        ASSERT_TRUE(title->text().endsWith(QStringLiteral("...")));
+        const QString cut = title->text().chopped(3);
+        EXPECT_TRUE(full.startsWith(cut));
+        EXPECT_FALSE(cut.endsWith(QLatin1Char(' ')));
+        EXPECT_TRUE(cut.startsWith(playbook + QStringLiteral(" : W")));
+        // One letter more would not have fitted.
+        qsizetype next = cut.size();
+        while (next < full.size() && full[next] == QLatin1Char(' ')) ++next;
+        title->setText(full.left(next + 1) + QStringLiteral("..."));
+        EXPECT_GT(title->contentBounds().right(), fieldEnd);
+    }
 }
 
 TEST_F(EditorTest, ExternalEventsReachTheirReactions) {
     open();
-    int toggles = 0;
-    editor()->hooks.toggleRun = [&toggles] { ++toggles; };
-    int saveClosed = 0;
-    editor()->hooks.toggleSaveWindow = [&saveClosed](bool on) { saveClosed += on ? 0 : 1; };
-
     send(QStringLiteral("removePlayerTouch"));
-    EXPECT_FALSE(editor()->editorConfig.touchPlayers);
+    EXPECT_FALSE(editor()->touchPlayers());
     send(QStringLiteral("addPlayerTouch"));
-    EXPECT_TRUE(editor()->editorConfig.touchPlayers);
+    EXPECT_TRUE(editor()->touchPlayers());
 
-    send(QStringLiteral("runToggle"));
-    EXPECT_EQ(toggles, 1);
-
-    tap(controls().playBookB);
+    tap(QStringLiteral("playBookB"));
+    ASSERT_TRUE(switchNamed(QStringLiteral("playBookB"))->isOn());
     send(QStringLiteral("hidePlaysList"));
-    EXPECT_FALSE(controls().playBookB->isOn());
+    EXPECT_FALSE(switchNamed(QStringLiteral("playBookB"))->isOn());
 
-    tap(controls().saveB);
-    ASSERT_TRUE(controls().saveB->isOn());
+    tap(QStringLiteral("saveB"));
+    ASSERT_TRUE(switchNamed(QStringLiteral("saveB"))->isOn());
     send(QStringLiteral("hideSavePlayMenu"));
-    EXPECT_FALSE(controls().saveB->isOn());
-    EXPECT_EQ(saveClosed, 1);
+    EXPECT_FALSE(switchNamed(QStringLiteral("saveB"))->isOn());
 
-    editor()->currentPlay.id = 9;
+    editor()->currentPlay().id = 9;
     send(QStringLiteral("resetPlayId"));
-    EXPECT_EQ(editor()->currentPlay.id, std::nullopt);
+    EXPECT_EQ(editor()->currentPlay().id, std::nullopt);
 
     send(QStringLiteral("showReadOnlyWarning"));
     send(QStringLiteral("badChars"), {{"context", "the playbook name"}});
@@ -99,17 +132,21 @@ TEST_F(EditorTest, ExternalEventsReachTheirReactions) {
               QString::fromUtf8("Sorry, but you cannot use the characters ' ` ´ \\ in the "
                                 "players' name."));
 
-    int listed = 0;
-    editor()->hooks.displayPbList = [&listed](auto) { ++listed; };
+    // The playbook list opens as from its switch: every panel closes and touches go off; the
+    // playbook manager sets the switch itself.
+    tap(QStringLiteral("optionsButton"));
+    timeline.advance(250);
     send(QStringLiteral("showPlaybookList"));
-    EXPECT_EQ(listed, 1);
-    // The playbook manager sets the switch itself.
-    EXPECT_FALSE(controls().playBookListB->isOn());
+    timeline.advance(250);
+    EXPECT_TRUE(editor()->panels().openPanels().isEmpty());
+    EXPECT_FALSE(editor()->touchPlayers());
+    EXPECT_FALSE(switchNamed(QStringLiteral("playBookListB"))->isOn());
 }
 
 TEST_F(EditorTest, TheTrashIconPopsAndShrinksBack) {
     open();
-    Picture* icon = controls().trashIcon;
+    Picture* icon = control<Picture>(QStringLiteral("trashIcon"));
+    EXPECT_EQ(editor()->trashBounds(), icon->contentBounds());
     send(QStringLiteral("popTrash"), {}, QStringLiteral("passManager"));
     timeline.advance(100);
     EXPECT_NEAR(icon->xScale(), 1.2, 0.01);
@@ -120,73 +157,99 @@ TEST_F(EditorTest, TheTrashIconPopsAndShrinksBack) {
 
 TEST_F(EditorTest, UnknownPhasesAndSendersChangeNothing) {
     open();
-    tap(controls().tLineB);
+    tap(QStringLiteral("tLineB"));
     const Json before = editor()->dumpState();
     send(QStringLiteral("noSuchPhase"));
     send(QStringLiteral("removePlayerTouch"), {}, QStringLiteral("passManager"));
     send(QStringLiteral("popTrash"));  // the pass manager's phase from another sender
     timeline.advance(200);
     EXPECT_EQ(editor()->dumpState(), before);
-    EXPECT_DOUBLE_EQ(controls().trashIcon->xScale(), 1);
+    EXPECT_DOUBLE_EQ(control(QStringLiteral("trashIcon"))->xScale(), 1);
     EXPECT_TRUE(alerts.shown().empty());
 }
 
-TEST_F(EditorTest, ShakeRewindsARunThenClearsTheField) {
+TEST_F(EditorTest, FeaturesHearTheMomentsInListOrderAndLeaveInReverse) {
+    record(QStringLiteral("first"));
+    record(QStringLiteral("second"));
     open();
-    std::vector<QString> calls;
-    editor()->hooks.rewindPlay = [&calls] { calls.push_back(QStringLiteral("rewind")); };
-    editor()->hooks.clearField = [&calls] { calls.push_back(QStringLiteral("clear")); };
-    appEvents.deviceShake();
-    EXPECT_EQ(calls, std::vector<QString>{QStringLiteral("clear")});
-    calls.clear();
-    state().playRunning = true;
-    state().pause = true;  // a paused run
-    appEvents.deviceShake();
-    EXPECT_EQ(calls, (std::vector<QString>{QStringLiteral("rewind"), QStringLiteral("clear")}));
+    timeline.advance(600);
+    const std::vector<QString> opening = {
+        QStringLiteral("first create"), QStringLiteral("second create"),
+        QStringLiteral("first ready"),  QStringLiteral("second ready"),
+        QStringLiteral("first title"),  QStringLiteral("second title"),
+        QStringLiteral("first show"),   QStringLiteral("second show")};
+    EXPECT_EQ(moments, opening);
+
+    moments.clear();
+    scenes.gotoScene(QStringLiteral("how_to"));
+    timeline.advance(600);
+    // The run goes back to its start before anything writes the field away.
+    EXPECT_EQ(moments,
+              (std::vector<QString>{QStringLiteral("first rewind"), QStringLiteral("second rewind"),
+                                    QStringLiteral("second hide"), QStringLiteral("first hide")}));
+    moments.clear();
+    appEvents.suspend();  // the editor and its features are gone
+    EXPECT_TRUE(moments.empty());
 }
 
-TEST_F(EditorTest, SuspendSavesTheFieldAndResumeSynchronisesEverything) {
+TEST_F(EditorTest, ShakeAsksForARewindOfAnActiveRunThenTellsTheFeatures) {
+    record();
     open();
-    int saves = 0;
-    std::vector<QString> syncs;
-    editor()->hooks.saveSessionPlay = [&saves] { ++saves; };
-    editor()->hooks.syncPlaybooks = [&syncs](const QString& which) { syncs.push_back(which); };
+    moments.clear();
+    appEvents.deviceShake();
+    EXPECT_EQ(moments, (std::vector<QString>{QStringLiteral("recorder rewind if active"),
+                                             QStringLiteral("recorder shake")}));
+}
+
+TEST_F(EditorTest, SuspendAndExitReachTheFeaturesAndResumeSynchronisesEverything) {
+    record();
+    open();
+    moments.clear();
     appEvents.suspend();
-    EXPECT_EQ(saves, 1);
-    EXPECT_TRUE(syncs.empty());
+    EXPECT_EQ(moments, std::vector<QString>{QStringLiteral("recorder suspend")});
+    // A signed-in coach's playbooks are synchronised: the manager is busy at once.
+    storage->networkSession.username = QStringLiteral("coach");
+    storage->networkSession.password = QStringLiteral("secret");
+    ASSERT_FALSE(storage->playbooks.isBusy());
     editor()->spinner()->show(true);
     appEvents.resume();
-    EXPECT_EQ(syncs, std::vector<QString>{QStringLiteral("all")});
+    EXPECT_TRUE(storage->playbooks.isBusy());
     timeline.advance(240);
     EXPECT_TRUE(editor()->spinner()->isShown());
     timeline.advance(20);
     EXPECT_FALSE(editor()->spinner()->isShown());
+    moments.clear();
     appEvents.exit();
-    EXPECT_EQ(saves, 2);
+    EXPECT_EQ(moments, std::vector<QString>{QStringLiteral("recorder exit")});
 }
 
 TEST_F(EditorTest, PressingAMainMenuButtonTwiceLeavesTheEditorOnce) {
     open();
-    tap(controls().mainMenuOptions);
+    tap(QStringLiteral("mainMenuOptions"));
     timeline.advance(250);
-    tap(controls().VTContact);
-    tap(controls().VTContact);
-    tap(controls().helpB);
+    tap(QStringLiteral("VTContact"));
+    tap(QStringLiteral("VTContact"));
+    tap(QStringLiteral("helpB"));
     timeline.advance(1000);
     EXPECT_EQ(screensMade[QStringLiteral("contact_us")], 1);
     EXPECT_EQ(screensMade[QStringLiteral("how_to")], 0);
     EXPECT_EQ(scenes.getSceneName(QStringLiteral("current")), QStringLiteral("contact_us"));
 }
 
-TEST_F(EditorTest, TheNetworkButtonOpensTheOverlayAndClearsTheFlag) {
+TEST_F(EditorTest, TheNetworkButtonOpensTheOverlayAndLeavesTheEditorFreeToGo) {
     open();
-    tap(controls().mainMenuOptions);
+    tap(QStringLiteral("mainMenuOptions"));
     timeline.advance(250);
-    tap(controls().VantrelNetwork);
+    tap(QStringLiteral("VantrelNetwork"));
     timeline.advance(600);
     EXPECT_EQ(scenes.getSceneName(QStringLiteral("overlay")), QStringLiteral("vantrel_network"));
-    EXPECT_FALSE(state().changingScenes);
-    EXPECT_FALSE(controls().mainMenuOptions->isOn());  // every panel closed first
+    EXPECT_FALSE(switchNamed(QStringLiteral("mainMenuOptions"))->isOn());  // panels closed first
+    // The change of screen is over: the next one is not ignored.
+    scenes.hideOverlay();
+    timeline.advance(600);
+    editor()->changeScene(QStringLiteral("contact_us"), QStringLiteral("fade"));
+    timeline.advance(600);
+    EXPECT_EQ(screensMade[QStringLiteral("contact_us")], 1);
 }
 
 TEST_F(EditorTest, LeavingWaitsForASignedInSynchronisation) {
@@ -209,7 +272,6 @@ TEST_F(EditorTest, AScreenThisBuildLacksDoesNotLockTheEditor) {
     open();
     ConsoleCapture console;
     editor()->changeScene(QStringLiteral("no_such_screen"), QStringLiteral("fade"));
-    EXPECT_FALSE(state().changingScenes);
     EXPECT_TRUE(console.contains(QStringLiteral("no_such_screen")));
     editor()->changeScene(QStringLiteral("how_to"), QStringLiteral("fade"));
     timeline.advance(600);
@@ -237,12 +299,14 @@ TEST_F(EditorTest, FieldPicturesInColourAndBlackAndWhite) {
         {"endzone_pass", true, "images/backgrounds/black_endzone_pass.png", false},
         {"unknown_name", true, "images/backgrounds/black_field_pass.png", false},
     };
-    Group* layer = editor()->layer(EditorScene::Layer::fieldBackground);
+    EditorField& field = feature<EditorField>();
+    Group* layer = editor()->layer(EditorLayer::fieldBackground);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.blackAndWhite ? " bw" : " colour"));
-        editor()->editorConfig.blackAndWhite = c.blackAndWhite;
-        editor_field::setBackground(*editor(), QString::fromLatin1(c.name));
-        EXPECT_EQ(editor()->editorConfig.layoutValue, QString::fromLatin1(c.name));
+        field.setBlackAndWhite(std::nullopt, c.blackAndWhite);
+        field.setBackground(QString::fromLatin1(c.name));
+        EXPECT_EQ(field.layoutValue(), QString::fromLatin1(c.name));
+        EXPECT_EQ(editor()->dumpState()["background"], c.name);
         const int expected = (*c.picture ? 1 : 0) + (c.whiteSheet ? 1 : 0);
         ASSERT_EQ(layer->numChildren(), expected);
         if (c.whiteSheet) {
@@ -263,25 +327,106 @@ TEST_F(EditorTest, FieldPicturesInColourAndBlackAndWhite) {
 
 TEST_F(EditorTest, TheBlackAndWhiteSwitchTurnsTheFieldAndBack) {
     open();
-    std::vector<bool> painted;
-    editor()->hooks.paintPlayers = [&painted](bool bw) { painted.push_back(bw); };
-    editor_field::setBackground(*editor(), QStringLiteral("field_run"));
-    tap(controls().optionsButton);
+    EditorField& field = feature<EditorField>();
+    field.setBackground(QStringLiteral("field_run"));
+    tap(QStringLiteral("optionsButton"));
     timeline.advance(250);
-    tap(controls().blackAndWhiteB);
-    EXPECT_TRUE(editor()->editorConfig.blackAndWhite);
-    EXPECT_TRUE(state().screenIsBlackAndWhite);
-    Group* layer = editor()->layer(EditorScene::Layer::fieldBackground);
+    tap(QStringLiteral("blackAndWhiteB"));
+    EXPECT_TRUE(field.blackAndWhite());
+    EXPECT_TRUE(field.screenIsBlackAndWhite());
+    EXPECT_EQ(editor()->dumpState()["blackAndWhite"], true);
+    Group* layer = editor()->layer(EditorLayer::fieldBackground);
     ASSERT_EQ(layer->numChildren(), 2);
     EXPECT_EQ(qobject_cast<Picture*>(layer->child(1))->path(),
               QStringLiteral("images/backgrounds/field_run.png"));
     // From code with a flag: only the mode follows, the screen's record stays.
-    editor_field::setBlackAndWhite(*editor(), std::nullopt, false);
-    EXPECT_FALSE(editor()->editorConfig.blackAndWhite);
-    EXPECT_TRUE(state().screenIsBlackAndWhite);
+    field.setBlackAndWhite(std::nullopt, false);
+    EXPECT_FALSE(field.blackAndWhite());
+    EXPECT_TRUE(field.screenIsBlackAndWhite());
     ASSERT_EQ(layer->numChildren(), 1);
     EXPECT_EQ(qobject_cast<Picture*>(layer->child(0))->tint(), QColor(Qt::white));
-    EXPECT_EQ(painted, (std::vector<bool>{true, false}));
+}
+
+TEST_F(EditorTest, AnObserverHearsEachEditOfTheFieldOnceWithItsName) {
+    open();
+    std::vector<QString> before;
+    std::vector<QString> after;
+    FieldEdits& edits = editor()->edits();
+    QObject::connect(&edits, &FieldEdits::aboutToEdit,
+                     [&before](FieldEdit kind) { before.push_back(FieldEdits::name(kind)); });
+    QObject::connect(&edits, &FieldEdits::edited, [&after, &edits](FieldEdit kind) {
+        EXPECT_FALSE(edits.isEditing());  // heard once the change is complete
+        after.push_back(FieldEdits::name(kind));
+    });
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::vector<QString> heard;
+    };
+    const std::vector<Case> cases = {
+        {"a background",
+         [this] { feature<EditorField>().setBackground(QStringLiteral("field_pass")); },
+         {QStringLiteral("background")}},
+        // Switching the mode shows the field picture again, within the one edit.
+        {"the black-and-white switch",
+         [this] {
+             tap(QStringLiteral("optionsButton"));
+             timeline.advance(250);
+             tap(QStringLiteral("blackAndWhiteB"));
+         },
+         {QStringLiteral("blackAndWhite")}},
+        {"an edit inside another",
+         [&edits] {
+             edits.edit(FieldEdit::clear, [&edits] { edits.edit(FieldEdit::remove, [] {}); });
+         },
+         {QStringLiteral("clear")}},
+        {"no edit: a tool switch", [this] { tap(QStringLiteral("tLineB")); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        before.clear();
+        after.clear();
+        c.act();
+        EXPECT_EQ(before, c.heard);
+        EXPECT_EQ(after, c.heard);
+    }
+}
+
+TEST(FieldEdits, AChangeThatThrowsStillEndsItsEdit) {
+    FieldEdits edits;
+    int heard = 0;
+    QObject::connect(&edits, &FieldEdits::aboutToEdit, [&heard](FieldEdit) { ++heard; });
+    EXPECT_THROW(edits.edit(FieldEdit::move, [] { throw std::runtime_error("broken"); }),
+                 std::runtime_error);
+    EXPECT_FALSE(edits.isEditing());
+    edits.edit(FieldEdit::move, [] {});
+    EXPECT_EQ(heard, 2);
+}
+
+TEST_F(EditorTest, EveryControlCarriesItsNameOnce) {
+    open();
+    const char* const names[] = {
+        "background",     "topBar",          "bottomBar",     "playerBar",       "title",
+        "optionsButton",  "playBookListB",   "playBookB",     "saveB",           "buttonReset",
+        "buttonRun",      "mainMenuOptions", "normalLineB",   "tLineB",          "motionLineB",
+        "shootLineB",     "zoneLineB",       "passModeB",     "playerSettingsB", "trash",
+        "trashIcon",      "offenseB",        "defenseB",      "presetsB",        "lineMode",
+        "lineModeSwitch", "attachNoteB",     "emailSharingB", "flipB",           "flipVert",
+        "settingsB",      "blackAndWhiteB",  "chalkB",        "VantrelNetwork",  "VTContact",
+        "helpB"};
+    for (const char* name : names) EXPECT_EQ(named(QString::fromLatin1(name)).size(), 1u) << name;
+}
+
+TEST_F(EditorTest, WithChalkOpenPlayersStayUntouchable) {
+    open();
+    editor()->disableTouches();
+    editor()->setDrawingChalk(true);
+    editor()->enableTouches();
+    tap(512, 384);  // closing the panels enables touches where allowed
+    EXPECT_FALSE(editor()->touchPlayers());
+    editor()->setDrawingChalk(false);
+    tap(512, 384);
+    EXPECT_TRUE(editor()->touchPlayers());
 }
 
 TEST(DisplayVisibility, SkipsAndReportsWhatIsNotADisplayObject) {
@@ -326,30 +471,24 @@ TEST_F(EditorTest, TheSignupReminderShowsUnlessDeclinedOrSignedIn) {
     EXPECT_EQ(reminders, 2);
 }
 
-TEST_F(EditorTest, HidingSavesTheFieldAndStopsListening) {
+TEST_F(EditorTest, HidingRemovesTheEditorAndStopsListening) {
     open();
-    int saves = 0;
-    int discarded = 0;
-    editor()->hooks.saveSessionPlay = [&saves] { ++saves; };
-    editor()->hooks.discardPasses = [&discarded] { ++discarded; };
     QPointer<EditorScene> old = editor();
     scenes.gotoScene(QStringLiteral("how_to"));
     timeline.advance(600);
-    EXPECT_EQ(saves, 1);
-    EXPECT_EQ(discarded, 1);
     // The editor removed itself; a new one comes next time.
     EXPECT_EQ(scenes.getScene(QStringLiteral("editor")), nullptr);
     EXPECT_TRUE(old.isNull());
-    appEvents.suspend();  // nobody listens any more
-    EXPECT_EQ(saves, 1);
+    send(QStringLiteral("showReadOnlyWarning"));  // nobody listens any more
+    EXPECT_TRUE(alerts.shown().empty());
 }
 
 TEST_F(EditorTest, AnEditorLeavesNothingOnTheStageWhenItGoes) {
     open();
     editor()->spinner()->show(true);
     editor()->spinner()->show(false);  // hidden, it waits at the stage's top level
-    controls().messageBox->show(true);
-    controls().messageBox->show(false);
+    editor()->messageBox()->show(true);
+    editor()->messageBox()->show(false);
     const int before = stage.root()->numChildren();
     ASSERT_GE(before, 3);  // the editor's view, the box and the spinner
     scenes.gotoScene(QStringLiteral("how_to"));

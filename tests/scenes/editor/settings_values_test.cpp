@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "scenes/editor/editor_state.h"
 #include "scenes/editor/settings_values.h"
 #include "storage/file_manager.h"
 
@@ -33,8 +32,7 @@ struct SettingsValuesTest : ::testing::Test {
 }  // namespace
 
 TEST_F(SettingsValuesTest, AFirstStartWritesEveryDefault) {
-    EditorConfig editor;
-    editor_settings::readSettings(*files, editor);
+    const EditorSettingsValues editor = editor_settings::readSettings(*files);
     EXPECT_EQ(read("chalkSize.txt"), "5");
     EXPECT_EQ(read("chalkColor.txt"), "1");
     EXPECT_EQ(read("sharingSetting.txt"), "email");
@@ -56,8 +54,7 @@ TEST_F(SettingsValuesTest, StoredValuesAreReadAndOldOrBrokenOnesRepaired) {
     write("colorSetting.txt", "color");
     write("animationSetting.txt", "false");
     write("animationSpeed.txt", "0");
-    EditorConfig editor;
-    editor_settings::readSettings(*files, editor);
+    EditorSettingsValues editor = editor_settings::readSettings(*files);
     EXPECT_DOUBLE_EQ(editor.chalkSize, 9);
     EXPECT_EQ(editor.chalkColor, 1);
     EXPECT_EQ(read("chalkColor.txt"), "1");
@@ -69,7 +66,7 @@ TEST_F(SettingsValuesTest, StoredValuesAreReadAndOldOrBrokenOnesRepaired) {
     EXPECT_EQ(read("animationSpeed.txt"), "0.5");
 
     write("colorSetting.txt", "bandw");
-    editor_settings::readSettings(*files, editor);
+    editor = editor_settings::readSettings(*files);
     EXPECT_EQ(read("colorSetting.txt"), "true");
     EXPECT_TRUE(editor.exportGreyscale);
 }

@@ -3,301 +3,287 @@
 #include "editor_fixture.h"
 #include "scenes/editor/toolbar.h"
 
+using platform::DisplayObject;
 using platform::widgets::Switch;
 
 namespace {
 
 struct ToolCase {
     const char* name;
-    std::vector<const char*> presses;  // switch identifiers, in order
+    std::vector<const char*> presses;  // switch names, in order
     std::optional<QString> currentTool;
     bool drawing;
     bool passMode;
     std::vector<const char*> on;  // the switches on afterwards (of those pressed)
 };
 
-Switch* switchNamed(EditorControls& c, const QString& id) {
-    for (Switch* s :
-         {c.normalLineB.data(), c.tLineB.data(), c.motionLineB.data(), c.shootLineB.data(),
-          c.zoneLineB.data(), c.passModeB.data(), c.playerSettingsB.data(), c.trash.data(),
-          c.offenseB.data(), c.defenseB.data(), c.presetsB.data()})
-        if (s->id() == id) return s;
-    return nullptr;
-}
-
 }  // namespace
 
 TEST_F(EditorTest, ToolSwitchesFollowTheToolTable) {
     const std::vector<ToolCase> cases = {
-        {"route tool", {"tLine"}, QStringLiteral("tLine"), true, false, {"tLine"}},
-        {"route tool off again", {"tLine", "tLine"}, std::nullopt, false, false, {}},
+        {"route tool", {"tLineB"}, QStringLiteral("tLine"), true, false, {"tLineB"}},
+        {"route tool off again", {"tLineB", "tLineB"}, std::nullopt, false, false, {}},
         {"another route tool",
-         {"tLine", "zoneLine"},
+         {"tLineB", "zoneLineB"},
          QStringLiteral("zoneLine"),
          true,
          false,
-         {"zoneLine"}},
+         {"zoneLineB"}},
         {"player settings",
-         {"playerSettings"},
+         {"playerSettingsB"},
          QStringLiteral("playerSettings"),
          true,
          false,
-         {"playerSettings"}},
-        {"pass mode", {"passMode"}, std::nullopt, false, true, {"passMode"}},
-        {"pass mode off again", {"passMode", "passMode"}, std::nullopt, false, false, {}},
+         {"playerSettingsB"}},
+        {"pass mode", {"passModeB"}, std::nullopt, false, true, {"passModeB"}},
+        {"pass mode off again", {"passModeB", "passModeB"}, std::nullopt, false, false, {}},
         {"pass mode leaves a route tool",
-         {"normalLine", "passMode"},
+         {"normalLineB", "passModeB"},
          std::nullopt,
          false,
          true,
-         {"passMode"}},
-        {"palette", {"offense"}, QStringLiteral("offense"), false, false, {"offense"}},
-        {"palette second press", {"offense", "offense"}, std::nullopt, false, false, {}},
+         {"passModeB"}},
+        {"palette", {"offenseB"}, QStringLiteral("offense"), false, false, {"offenseB"}},
+        {"palette second press", {"offenseB", "offenseB"}, std::nullopt, false, false, {}},
         {"palette to palette",
-         {"offense", "defense"},
+         {"offenseB", "defenseB"},
          QStringLiteral("defense"),
          false,
          false,
-         {"defense"}},
-        {"trash", {"trashCan"}, QStringLiteral("trashCan"), false, false, {"trashCan"}},
+         {"defenseB"}},
+        {"trash", {"trash"}, QStringLiteral("trashCan"), false, false, {"trash"}},
         {"route tool ends pass mode",
-         {"passMode", "shootLine"},
+         {"passModeB", "shootLineB"},
          QStringLiteral("shootLine"),
          true,
          false,
-         {"shootLine"}},
+         {"shootLineB"}},
     };
-    std::vector<bool> passes;  // what the pass manager was told, per case
     open();
-    editor()->hooks.togglePassingMode = [&passes](bool on) { passes.push_back(on); };
     for (const ToolCase& c : cases) {
         SCOPED_TRACE(c.name);
         // Each case starts from no tool.
-        editor()->tools().resetTool();
-        passes.clear();
-        for (const char* id : c.presses) tap(switchNamed(controls(), QString::fromLatin1(id)));
-        EXPECT_EQ(state().currentTool, c.currentTool);
-        EXPECT_EQ(state().drawing, c.drawing);
-        EXPECT_EQ(state().passMode, c.passMode);
-        EXPECT_EQ(passes.empty() ? false : passes.back(), c.passMode);
-        for (const char* id : c.presses) {
-            const bool expected = std::find_if(c.on.begin(), c.on.end(), [id](const char* on) {
-                                      return QLatin1String(on) == QLatin1String(id);
+        editor()->resetTool();
+        for (const char* name : c.presses) tap(QString::fromLatin1(name));
+        const ToolState& tool = editor()->toolState();
+        EXPECT_EQ(tool.currentTool, c.currentTool);
+        EXPECT_EQ(tool.drawing, c.drawing);
+        EXPECT_EQ(tool.passMode, c.passMode);
+        for (const char* name : c.presses) {
+            const bool expected = std::find_if(c.on.begin(), c.on.end(), [name](const char* on) {
+                                      return QLatin1String(on) == QLatin1String(name);
                                   }) != c.on.end();
-            EXPECT_EQ(switchNamed(controls(), QString::fromLatin1(id))->isOn(), expected) << id;
+            EXPECT_EQ(switchNamed(QString::fromLatin1(name))->isOn(), expected) << name;
         }
     }
 }
 
+TEST_F(EditorTest, ResetToolTellsTheFeaturesWhichToolWasLeft) {
+    record();
+    open();
+    tap(QStringLiteral("zoneLineB"));
+    moments.clear();
+    editor()->resetTool();
+    EXPECT_EQ(moments, std::vector<QString>{QStringLiteral("recorder toolReset from zoneLine")});
+    EXPECT_EQ(editor()->toolState().currentTool, std::nullopt);
+    EXPECT_FALSE(switchNamed(QStringLiteral("zoneLineB"))->isOn());
+}
+
 TEST_F(EditorTest, PalettesShowTheirBarAndTheTrashItsOwn) {
     open();
-    std::vector<QString> filled;
-    editor()->hooks.fillPalette = [&filled](const QString& list) { filled.push_back(list); };
-    auto* trashBar = editor()->layer(EditorScene::Layer::trashOptionsBar);
-    tap(controls().defenseB);
-    EXPECT_TRUE(controls().playerBar->isVisible());
+    auto* trashBar = editor()->layer(EditorLayer::trashOptionsBar);
+    DisplayObject* playerBar = control(QStringLiteral("playerBar"));
+    tap(QStringLiteral("defenseB"));
+    EXPECT_TRUE(playerBar->isVisible());
     EXPECT_FALSE(trashBar->isVisible());
-    EXPECT_EQ(filled, std::vector<QString>{QStringLiteral("defense")});
-    tap(controls().trash);
-    EXPECT_FALSE(controls().playerBar->isVisible());
+    tap(QStringLiteral("trash"));
+    EXPECT_FALSE(playerBar->isVisible());
     EXPECT_TRUE(trashBar->isVisible());
-    EXPECT_FALSE(controls().defenseB->isOn());
-    tap(controls().trash);
+    EXPECT_FALSE(switchNamed(QStringLiteral("defenseB"))->isOn());
+    tap(QStringLiteral("trash"));
     EXPECT_FALSE(trashBar->isVisible());
-    EXPECT_EQ(state().currentTool, std::nullopt);
+    EXPECT_EQ(editor()->toolState().currentTool, std::nullopt);
 }
 
 TEST_F(EditorTest, ClosingPanelsLeavesThePaletteSwitchOn) {
     open();
-    int filled = 0;
-    editor()->hooks.fillPalette = [&filled](const QString&) { ++filled; };
-    tap(controls().offenseB);
-    ASSERT_TRUE(controls().playerBar->isVisible());
+    DisplayObject* playerBar = control(QStringLiteral("playerBar"));
+    Switch* offense = switchNamed(QStringLiteral("offenseB"));
+    tap(offense);
+    ASSERT_TRUE(playerBar->isVisible());
     tap(512, 384);  // the empty field
-    EXPECT_FALSE(controls().playerBar->isVisible());
-    EXPECT_TRUE(controls().offenseB->isOn());
-    EXPECT_EQ(state().currentTool, QStringLiteral("offense"));
+    EXPECT_FALSE(playerBar->isVisible());
+    EXPECT_TRUE(offense->isOn());
+    EXPECT_EQ(editor()->toolState().currentTool, QStringLiteral("offense"));
     // The next press only switches it off, the one after shows the palette again.
-    tap(controls().offenseB);
-    EXPECT_FALSE(controls().offenseB->isOn());
-    EXPECT_FALSE(controls().playerBar->isVisible());
-    EXPECT_EQ(filled, 1);
-    tap(controls().offenseB);
-    EXPECT_TRUE(controls().playerBar->isVisible());
-    EXPECT_EQ(filled, 2);
+    tap(offense);
+    EXPECT_FALSE(offense->isOn());
+    EXPECT_FALSE(playerBar->isVisible());
+    tap(offense);
+    EXPECT_TRUE(playerBar->isVisible());
 }
 
 TEST_F(EditorTest, ToolPressesRewindARunFirst) {
+    record();
     open();
-    int rewinds = 0;
-    editor()->hooks.rewindPlay = [&rewinds] { ++rewinds; };
-    for (Switch* s : {controls().normalLineB.data(), controls().passModeB.data(),
-                      controls().presetsB.data(), controls().trash.data()})
-        tap(s);
-    EXPECT_EQ(rewinds, 4);
+    moments.clear();
+    for (const char* name : {"normalLineB", "passModeB", "presetsB", "trash"})
+        tap(QString::fromLatin1(name));
+    EXPECT_EQ(std::count(moments.begin(), moments.end(), QStringLiteral("recorder rewind")), 4);
 }
 
 TEST_F(EditorTest, PlayerSettingsHidesStraightLinesAndARouteToolShowsThemAgain) {
     open();
-    tap(controls().normalLineB);
-    EXPECT_TRUE(controls().lineMode->isVisible());
-    tap(controls().lineModeSwitch);
-    EXPECT_TRUE(editor()->editorConfig.straightLineMode);
-    tap(controls().playerSettingsB);
-    EXPECT_FALSE(controls().lineMode->isVisible());
-    tap(controls().motionLineB);
-    EXPECT_TRUE(controls().lineMode->isVisible());
-    EXPECT_TRUE(editor()->editorConfig.straightLineMode);
-    EXPECT_EQ(state().currentTool, QStringLiteral("motionLine"));
+    DisplayObject* lineMode = control(QStringLiteral("lineMode"));
+    tap(QStringLiteral("normalLineB"));
+    EXPECT_TRUE(lineMode->isVisible());
+    tap(QStringLiteral("lineModeSwitch"));
+    EXPECT_TRUE(feature<Toolbar>().straightLineMode());
+    tap(QStringLiteral("playerSettingsB"));
+    EXPECT_FALSE(lineMode->isVisible());
+    tap(QStringLiteral("motionLineB"));
+    EXPECT_TRUE(lineMode->isVisible());
+    EXPECT_EQ(editor()->dumpState()["tools"]["straightLineMode"], true);
+    EXPECT_EQ(editor()->toolState().currentTool, QStringLiteral("motionLine"));
 }
 
 TEST_F(EditorTest, SidePanelsSlideInAndPushEachOtherOut) {
     open();
-    auto* options = controls().optionsPanel.data();
-    auto* menu = controls().mainMenuPanel.data();
+    DisplayObject* options = control(QStringLiteral("attachNoteB"))->parent();
+    DisplayObject* menu = control(QStringLiteral("VTContact"))->parent();
+    Switch* optionsButton = switchNamed(QStringLiteral("optionsButton"));
+    Switch* menuButton = switchNamed(QStringLiteral("mainMenuOptions"));
     EXPECT_DOUBLE_EQ(options->x(), -201);
     EXPECT_DOUBLE_EQ(options->alpha(), 0);
     EXPECT_DOUBLE_EQ(menu->x(), 200);
-    tap(controls().optionsButton);
+    tap(optionsButton);
     timeline.advance(100);
     EXPECT_GT(options->x(), -200);
     EXPECT_LT(options->x(), 0);
     timeline.advance(120);
     EXPECT_DOUBLE_EQ(options->x(), 0);
-    EXPECT_TRUE(controls().optionsButton->isOn());
-    EXPECT_FALSE(editor()->editorConfig.touchPlayers);
-    EXPECT_EQ(editor()->panels.openPanels(), QStringList{QStringLiteral("optionsPanel")});
+    EXPECT_TRUE(optionsButton->isOn());
+    EXPECT_FALSE(editor()->touchPlayers());
+    EXPECT_EQ(editor()->panels().openPanels(), QStringList{QStringLiteral("optionsPanel")});
 
-    tap(controls().mainMenuOptions);
+    tap(menuButton);
     timeline.advance(250);
     EXPECT_DOUBLE_EQ(options->x(), -200);
-    EXPECT_FALSE(controls().optionsButton->isOn());
+    EXPECT_FALSE(optionsButton->isOn());
     EXPECT_DOUBLE_EQ(menu->x(), 0);
-    EXPECT_TRUE(controls().mainMenuOptions->isOn());
+    EXPECT_TRUE(menuButton->isOn());
 
-    tap(controls().mainMenuOptions);
+    tap(menuButton);
     timeline.advance(250);
     EXPECT_DOUBLE_EQ(menu->x(), 200);
-    EXPECT_TRUE(editor()->editorConfig.touchPlayers);
-    EXPECT_TRUE(editor()->panels.openPanels().isEmpty());
-}
-
-TEST_F(EditorTest, OpeningASideMenuPausesAPlayingRun) {
-    open();
-    int toggles = 0;
-    editor()->hooks.toggleRun = [&toggles] { ++toggles; };
-    state().playRunning = true;
-    state().pause = false;
-    tap(controls().optionsButton);
-    EXPECT_EQ(toggles, 1);
-    state().pause = true;  // paused runs stay paused
-    tap(controls().optionsButton);
-    tap(controls().mainMenuOptions);
-    EXPECT_EQ(toggles, 1);
+    EXPECT_TRUE(editor()->touchPlayers());
+    EXPECT_TRUE(editor()->panels().openPanels().isEmpty());
 }
 
 TEST_F(EditorTest, ReadOnlyGreysTheEditingControlsAndRefusesEdits) {
+    record();
     open();
-    tap(controls().tLineB);
-    ASSERT_EQ(state().currentTool, QStringLiteral("tLine"));
+    tap(QStringLiteral("tLineB"));
+    ASSERT_EQ(editor()->toolState().currentTool, QStringLiteral("tLine"));
+    moments.clear();
     send(QStringLiteral("setPlaybookEdit"), {{"isEditable", false}});
+    EXPECT_EQ(moments, (std::vector<QString>{QStringLiteral("recorder toolReset from tLine"),
+                                             QStringLiteral("recorder read-only"),
+                                             QStringLiteral("recorder touches off")}));
     EXPECT_TRUE(storage->playbooks.isReadOnlyPlaybook());
-    EXPECT_EQ(state().currentTool, std::nullopt);
-    EXPECT_FALSE(controls().tLineB->isOn());
-    for (platform::DisplayObject* control :
-         {(platform::DisplayObject*)controls().emailSharingB,
-          (platform::DisplayObject*)controls().flipB, (platform::DisplayObject*)controls().flipVert,
-          (platform::DisplayObject*)controls().settingsB,
-          (platform::DisplayObject*)controls().trash, (platform::DisplayObject*)controls().presetsB,
-          (platform::DisplayObject*)controls().passModeB,
-          (platform::DisplayObject*)controls().zoneLineB})
-        EXPECT_DOUBLE_EQ(control->alpha(), 0.5);
-    EXPECT_DOUBLE_EQ(controls().attachNoteB->alpha(), 1);
-    EXPECT_DOUBLE_EQ(controls().optionsButton->alpha(), 1);
+    EXPECT_EQ(editor()->toolState().currentTool, std::nullopt);
+    EXPECT_FALSE(switchNamed(QStringLiteral("tLineB"))->isOn());
+    for (const char* name : {"emailSharingB", "flipB", "flipVert", "settingsB", "trash", "presetsB",
+                             "passModeB", "zoneLineB"})
+        EXPECT_DOUBLE_EQ(control(QString::fromLatin1(name))->alpha(), 0.5) << name;
+    EXPECT_DOUBLE_EQ(control(QStringLiteral("attachNoteB"))->alpha(), 1);
+    EXPECT_DOUBLE_EQ(control(QStringLiteral("optionsButton"))->alpha(), 1);
 
     // Switches spring back off and leave no tool.
-    for (Switch* s : {controls().normalLineB.data(), controls().passModeB.data(),
-                      controls().offenseB.data(), controls().trash.data()}) {
-        tap(s);
-        EXPECT_FALSE(s->isOn());
+    for (const char* name : {"normalLineB", "passModeB", "offenseB", "trash"}) {
+        tap(QString::fromLatin1(name));
+        EXPECT_FALSE(switchNamed(QString::fromLatin1(name))->isOn()) << name;
     }
-    EXPECT_EQ(state().currentTool, std::nullopt);
-    EXPECT_FALSE(state().passMode);
-    EXPECT_FALSE(controls().playerBar->isVisible());
+    EXPECT_EQ(editor()->toolState().currentTool, std::nullopt);
+    EXPECT_FALSE(editor()->toolState().passMode);
+    EXPECT_FALSE(control(QStringLiteral("playerBar"))->isVisible());
     // The field's players stay untouchable while read-only.
     tap(512, 384);
-    EXPECT_FALSE(editor()->editorConfig.touchPlayers);
+    EXPECT_FALSE(editor()->touchPlayers());
 
     // Flipping is refused with the read-only alert.
-    int flips = 0;
-    editor()->hooks.flipPlay = [&flips](const QString&) { ++flips; };
-    tap(controls().optionsButton);
+    tap(QStringLiteral("optionsButton"));
     timeline.advance(250);
-    tap(controls().flipB);
-    tap(controls().flipVert);
-    EXPECT_EQ(flips, 0);
+    tap(QStringLiteral("flipB"));
+    tap(QStringLiteral("flipVert"));
     ASSERT_EQ(alerts.shown().size(), 2u);
     EXPECT_EQ(alerts.shown()[0].title, QStringLiteral("Read-Only PlayBook"));
     EXPECT_EQ(alerts.shown()[0].text, QStringLiteral("Plays cannot be modified."));
     EXPECT_EQ(alerts.shown()[0].buttons, QStringList{QStringLiteral("Ok")});
 
     send(QStringLiteral("setPlaybookEdit"), {{"isEditable", true}});
-    EXPECT_DOUBLE_EQ(controls().flipB->alpha(), 1);
-    EXPECT_FALSE(editor()->editorConfig.touchPlayers);  // until the next closing of panels
-    tap(controls().flipVert);
-    EXPECT_EQ(flips, 1);
+    EXPECT_DOUBLE_EQ(control(QStringLiteral("flipB"))->alpha(), 1);
+    EXPECT_FALSE(editor()->touchPlayers());  // until the next closing of panels
+    tap(QStringLiteral("flipVert"));
+    EXPECT_EQ(alerts.shown().size(), 2u);
     tap(512, 384);
-    EXPECT_TRUE(editor()->editorConfig.touchPlayers);
+    EXPECT_TRUE(editor()->touchPlayers());
 }
 
-TEST_F(EditorTest, ThePlayBooksSwitchOpensTheListAndClosesItOnTheNextPress) {
+TEST_F(EditorTest, ThePlayBooksSwitchClosesThePanelsAndTurnsOffOnTheNextPress) {
     open();
-    int opened = 0;
-    int closed = 0;
-    std::function<void(const Json&)> progress;
-    editor()->hooks.displayPbList = [&](std::function<void(const Json&)> callback) {
-        ++opened;
-        progress = std::move(callback);
-    };
-    editor()->hooks.closePbListWindow = [&closed] { ++closed; };
-    storage->networkSession.username = QStringLiteral("coach");
-    tap(controls().playBookB);  // the plays list, which the playbook list closes
-    ASSERT_TRUE(controls().playBookB->isOn());
-    tap(controls().playBookListB);
-    EXPECT_EQ(opened, 1);
-    EXPECT_TRUE(controls().playBookListB->isOn());
-    EXPECT_FALSE(controls().playBookB->isOn());
-    EXPECT_FALSE(editor()->editorConfig.touchPlayers);
-    ASSERT_TRUE(controls().messageBox->isShown());
-    progress({{"current", 1}, {"total", 2}});
-    EXPECT_DOUBLE_EQ(controls().messageBox->progressBar()->fillWidth(), 150);
-    progress({{"success", true}});
-    timeline.advance(60);
-    EXPECT_FALSE(controls().messageBox->isShown());
-    const int closedBefore = closed;  // closing every panel asks the list to close too
-    tap(controls().playBookListB);
-    EXPECT_FALSE(controls().playBookListB->isOn());
-    EXPECT_EQ(closed, closedBefore + 1);
-    EXPECT_EQ(opened, 1);
+    Switch* plays = switchNamed(QStringLiteral("playBookB"));
+    Switch* playbooks = switchNamed(QStringLiteral("playBookListB"));
+    tap(plays);  // the plays list, which the playbook list closes
+    ASSERT_TRUE(plays->isOn());
+    tap(playbooks);
+    EXPECT_TRUE(playbooks->isOn());
+    EXPECT_FALSE(plays->isOn());
+    EXPECT_FALSE(editor()->touchPlayers());
+    EXPECT_EQ(editor()->panels().openPanels(), QStringList{QStringLiteral("playbookList")});
+    tap(playbooks);
+    EXPECT_FALSE(playbooks->isOn());
+    EXPECT_TRUE(editor()->panels().openPanels().isEmpty());
 }
 
 TEST_F(EditorTest, WhileARunIsActiveResetTakesTheSaveSwitchsPlace) {
+    record();
     open();
-    EXPECT_FALSE(controls().buttonReset->isVisible());
-    EXPECT_DOUBLE_EQ(controls().saveB->alpha(), 1);
-    EXPECT_EQ(controls().buttonReset->x(), controls().saveB->x());
-    state().playRunning = true;
-    editor_toolbar::showRunControls(*editor());
-    EXPECT_TRUE(controls().buttonReset->isVisible());
-    EXPECT_DOUBLE_EQ(controls().saveB->alpha(), 0);
-    int rewinds = 0;
-    editor()->hooks.rewindPlay = [&rewinds] { ++rewinds; };
-    tap(controls().buttonReset);
-    EXPECT_EQ(rewinds, 1);
-    state().playRunning = false;
-    editor_toolbar::showRunControls(*editor());
-    EXPECT_FALSE(controls().buttonReset->isVisible());
-    EXPECT_DOUBLE_EQ(controls().saveB->alpha(), 1);
+    DisplayObject* reset = control(QStringLiteral("buttonReset"));
+    DisplayObject* save = control(QStringLiteral("saveB"));
+    EXPECT_FALSE(reset->isVisible());
+    EXPECT_DOUBLE_EQ(save->alpha(), 1);
+    EXPECT_EQ(reset->x(), save->x());
+    feature<Toolbar>().showRunControls(true);
+    EXPECT_TRUE(reset->isVisible());
+    EXPECT_DOUBLE_EQ(save->alpha(), 0);
+    moments.clear();
+    tap(reset);
+    EXPECT_EQ(moments, std::vector<QString>{QStringLiteral("recorder rewind")});
+    feature<Toolbar>().showRunControls(false);
+    EXPECT_FALSE(reset->isVisible());
+    EXPECT_DOUBLE_EQ(save->alpha(), 1);
+}
+
+TEST_F(EditorTest, SaveRunAndTheMainMenuKeepTheirPlacesWithoutOverlapping) {
+    open();
+    Switch* save = switchNamed(QStringLiteral("saveB"));
+    Switch* run = switchNamed(QStringLiteral("buttonRun"));
+    Switch* menu = switchNamed(QStringLiteral("mainMenuOptions"));
+    EXPECT_DOUBLE_EQ(save->x(), 785);
+    EXPECT_DOUBLE_EQ(run->x(), 875);
+    EXPECT_DOUBLE_EQ(menu->x(), 1024 - 60);
+    // The Run picture's body is 70 wide; its neighbours end before it.
+    EXPECT_LE(save->contentBounds().right(), run->x() - 35);
+    EXPECT_GE(menu->contentBounds().left(), run->x() + 35);
+    EXPECT_LE(menu->contentBounds().right(), 1024);
+    // The Save icon, 40 left of the centre, lies on the switch.
+    EXPECT_TRUE(save->contentBounds().contains(save->x() - 47, save->y()));
+    // A tap just inside each neighbour's edge reaches that neighbour, not the Run switch.
+    tap(save->contentBounds().right() - 2, save->y());
+    EXPECT_TRUE(save->isOn());
+    tap(menu->contentBounds().left() + 2, menu->y());
+    EXPECT_TRUE(menu->isOn());
 }
 
 TEST_F(EditorTest, ANewEditorOverAReadOnlyPlaybookStartsGreyed) {
@@ -308,7 +294,7 @@ TEST_F(EditorTest, ANewEditorOverAReadOnlyPlaybookStartsGreyed) {
     scenes.gotoScene(QStringLiteral("editor"));
     timeline.advance(600);
     ASSERT_NE(editor(), nullptr);
-    EXPECT_DOUBLE_EQ(controls().tLineB->alpha(), 0.5);
-    EXPECT_DOUBLE_EQ(controls().flipB->alpha(), 0.5);
-    EXPECT_FALSE(editor()->editorConfig.touchPlayers);
+    EXPECT_DOUBLE_EQ(control(QStringLiteral("tLineB"))->alpha(), 0.5);
+    EXPECT_DOUBLE_EQ(control(QStringLiteral("flipB"))->alpha(), 0.5);
+    EXPECT_FALSE(editor()->touchPlayers());
 }
