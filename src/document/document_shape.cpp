@@ -14,11 +14,11 @@ namespace {
 // to its end, keeping one stack entry per level.
 struct TooDeep {};
 
-QString tooDeepText() {
+}  // namespace
+
+QString nestingFault() {
     return QStringLiteral("nests deeper than %1 levels").arg(kMaxNesting);
 }
-
-}  // namespace
 
 std::optional<Json> parseJson(std::string_view text, QString* error) {
     const auto bounded = [](int depth, Json::parse_event_t event, Json&) {
@@ -30,7 +30,7 @@ std::optional<Json> parseJson(std::string_view text, QString* error) {
     try {
         return Json::parse(text.begin(), text.end(), bounded);
     } catch (const TooDeep&) {
-        if (error) *error = tooDeepText();
+        if (error) *error = nestingFault();
     } catch (const Json::exception& e) {
         if (error) *error = QString::fromUtf8(e.what());
     }
@@ -232,7 +232,7 @@ public:
             const Field* field = findField(kind, key);
             if (!field) {
                 if (value.is_structured() && nestsTooDeep(value, depth + 1))
-                    return fail(key, tooDeepText());
+                    return fail(key, nestingFault());
                 continue;
             }
             if (value.is_null()) continue;

@@ -23,6 +23,9 @@ inline constexpr qint64 kHighestId = qint64(1) << 53;
 // room for fields the format does not know. Copying and writing JSON recurse per level.
 inline constexpr int kMaxNesting = 32;
 
+// The reason parseJson gives for nesting deeper than kMaxNesting: "nests deeper than 32 levels".
+QString nestingFault();
+
 // Parses `text` as one JSON value, refusing nesting deeper than kMaxNesting while parsing,
 // before anything recursive (a copy, a dump) meets it. Nothing, and the reason in `error` when
 // given, for text that is not JSON or nests too deep.
