@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -220,10 +221,14 @@ bool nestsTooDeep(const Json& value, int depth) {
 }
 
 // One walk over the known lists (at most five levels of calls); the path to the current
-// record is kept as (list, position) pairs and spelled out only for a fault.
+// record is kept as (list, position) pairs and spelled out only for a fault. Checking stops at
+// the first fault; repairing notes every faulty value and goes on past it.
 class ShapeWalk {
 public:
-    std::optional<QString> fault;
+    explicit ShapeWalk(bool repairing) : m_repairing(repairing) {}
+
+    QStringList faults;
+    std::vector<Json::json_pointer> faulty;  // when repairing, in document order
 
     bool record(const Json& record, Kind kind, int depth) {
         for (auto it = record.begin(); it != record.end(); ++it) {
@@ -231,8 +236,9 @@ public:
             const Json& value = it.value();
             const Field* field = findField(kind, key);
             if (!field) {
-                if (value.is_structured() && nestsTooDeep(value, depth + 1))
-                    return fail(key, nestingFault());
+                if (value.is_structured() && nestsTooDeep(value, depth + 1) &&
+                    !fail(key, nestingFault()))
+                    return false;
                 continue;
             }
             if (value.is_null()) continue;
@@ -240,8 +246,9 @@ public:
                 if (!list(key, value, field->list, depth + 1)) return false;
                 continue;
             }
-            if (const char* what = typeFault(value, field->type))
-                return fail(key, QString::fromLatin1(what));
+            if (const char* what = typeFault(value, field->type);
+                what && !fail(key, QString::fromLatin1(what)))
+                return false;
         }
         return true;
     }
@@ -250,29 +257,40 @@ public:
         if (!value.is_array()) return fail(key, QStringLiteral("is not a list of records"));
         m_path.emplace_back(key, 0);
         for (const Json& element : value) {
-            if (!element.is_object()) return fail({}, QStringLiteral("is not a record"));
-            if (!record(element, kind, depth + 1)) return false;
+            if (!element.is_object()) {
+                if (!fail({}, QStringLiteral("is not a record"))) return false;
+            } else if (!record(element, kind, depth + 1)) {
+                return false;
+            }
             ++m_path.back().second;
         }
         m_path.pop_back();
         return true;
     }
 
+private:
+    // Notes a fault of the field `key` of the current record (or of the current element when
+    // `key` is empty); true when the walk goes on.
     bool fail(std::string_view key, const QString& what) {
         QString where;
+        Json::json_pointer pointer;
         for (const auto& [list, position] : m_path) {
             if (!where.isEmpty()) where += QLatin1Char('.');
             where += QString::fromStdString(list) + QStringLiteral("[%1]").arg(position);
+            pointer.push_back(list);
+            pointer.push_back(std::to_string(position));
         }
         if (!key.empty()) {
             if (!where.isEmpty()) where += QLatin1Char('.');
             where += QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+            pointer.push_back(std::string(key));
         }
-        fault = where + QLatin1Char(' ') + what;
-        return false;
+        faults << where + QLatin1Char(' ') + what;
+        faulty.push_back(std::move(pointer));
+        return m_repairing;
     }
 
-private:
+    bool m_repairing;
     std::vector<std::pair<std::string, std::size_t>> m_path;
 };
 
@@ -280,9 +298,29 @@ private:
 
 std::optional<QString> shapeError(const Json& document) {
     if (!document.is_object()) return QStringLiteral("the document is not a record");
-    ShapeWalk walk;
+    ShapeWalk walk(false);
     walk.record(document, Kind::Document, 0);
-    return walk.fault;
+    if (walk.faults.isEmpty()) return std::nullopt;
+    return walk.faults.front();
+}
+
+QStringList repairShape(Json& document) {
+    if (!document.is_object()) {
+        document = Json::object();
+        return {QStringLiteral("the document is not a record")};
+    }
+    ShapeWalk walk(true);
+    walk.record(document, Kind::Document, 0);
+    // From the last to the first, so that removing a list element leaves the positions of the
+    // faults before it as they were.
+    for (auto it = walk.faulty.rbegin(); it != walk.faulty.rend(); ++it) {
+        Json& holder = document[it->parent_pointer()];
+        if (holder.is_array())
+            holder.erase(std::stoul(it->back()));
+        else
+            holder.erase(it->back());
+    }
+    return walk.faults;
 }
 
 }  // namespace document

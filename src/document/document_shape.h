@@ -5,6 +5,7 @@
 #include <optional>
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <string_view>
 
@@ -40,5 +41,11 @@ inline std::optional<Json> parseJson(const QByteArray& bytes, QString* error = n
 // types (null counts as absent); unknown fields may hold anything that nests no deeper than
 // kMaxNesting. `name` is not required here: the service stores documents without it.
 std::optional<QString> shapeError(const Json& document);
+
+// Removes every value that breaks the shape (a field of the wrong type or out of range, an
+// element of a list of records that is no record, a list that is none, a field nesting too
+// deep), so that shapeError finds nothing afterwards; one reason per removed value, in
+// document order. For documents built from other sources, such as legacy databases.
+QStringList repairShape(Json& document);
 
 }  // namespace document

@@ -122,3 +122,30 @@ TEST(DocumentShape, ParseGivesTheValueOrTheReason) {
         EXPECT_FALSE(error.isEmpty()) << text;
     }
 }
+
+TEST(DocumentShape, RepairRemovesEveryFaultyValueAndKeepsTheRest) {
+    Json document = goodDocument();
+    document["plays"].push_back(Json::parse(R"({"name": "q", "players": [
+        7, {"id": 2, "x": "left", "y": 0.5, "extra": [[[]]]}, "x", {"id": 99999999999999999999}]})"));
+    document["plays"][0]["animationSpeed"] = "fast";
+    document["sharings"] = 3;
+    document["plays"][1]["players"][1]["extra"] = Json::parse(nested(40));
+    const QStringList reasons = document::repairShape(document);
+    EXPECT_EQ(reasons, QStringList({
+                           QStringLiteral("sharings is not a list of records"),
+                           QStringLiteral("plays[0].animationSpeed is not a number"),
+                           QStringLiteral("plays[1].players[0] is not a record"),
+                           QStringLiteral("plays[1].players[1].x is not a number"),
+                           QStringLiteral("plays[1].players[1].extra nests deeper than 32 levels"),
+                           QStringLiteral("plays[1].players[2] is not a record"),
+                           QStringLiteral("plays[1].players[3].id is not a whole number from -1 "
+                                          "to 9007199254740992"),
+                       }));
+    EXPECT_EQ(shapeError(document), std::nullopt);
+    EXPECT_FALSE(document.contains("sharings"));
+    EXPECT_FALSE(document["plays"][0].contains("animationSpeed"));
+    EXPECT_EQ(document["plays"][1]["players"], Json::parse(R"([{"id": 2, "y": 0.5}, {}])"));
+    Json good = goodDocument();
+    EXPECT_TRUE(document::repairShape(good).isEmpty());
+    EXPECT_EQ(good, goodDocument());
+}
