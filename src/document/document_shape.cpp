@@ -1,6 +1,5 @@
 #include "document/document_shape.h"
 
-#include <array>
 #include <cmath>
 #include <span>
 #include <string>
