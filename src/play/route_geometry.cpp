@@ -1,7 +1,11 @@
 #include "play/route_geometry.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+
+#include "play/virtual_stage.h"
 
 namespace route_geometry {
 namespace {
@@ -12,7 +16,40 @@ double length(Point a, Point b) {
     return helpers::distance(a.x, b.x, a.y, b.y);
 }
 
+constexpr double kShootStub = 20;
+
 }  // namespace
+
+Style style(const QString& type) {
+    struct Entry {
+        const char* type;
+        const char* tip;
+        double lineWidth;
+        bool preSnap;
+    };
+    static const std::array<Entry, 5> entries{{
+        {"normal", "V_1.png", 5, false},
+        {"t", "t_tip1.png", 5, false},
+        {"zone", "flatZone.png", 5, false},
+        {"motion", "V_1.png", 5, true},
+        {"shoot", "V_11.png", 2.5, true},
+    }};
+    const Entry* found = &entries[0];
+    for (const Entry& entry : entries) {
+        if (type == QLatin1String(entry.type)) found = &entry;
+    }
+    return {QStringLiteral("images/routes/") + QLatin1String(found->tip), found->lineWidth,
+            found->preSnap};
+}
+
+QString routeType(const QString& toolId) {
+    return toolId.chopped(std::min<qsizetype>(4, toolId.size()));
+}
+
+Point clampToField(Point point) {
+    return {std::clamp(point.x, virtual_stage::xMin, virtual_stage::xMax),
+            std::clamp(point.y, virtual_stage::yMin, virtual_stage::yMax)};
+}
 
 bool farEnough(Point last, Point candidate) {
     return length(last, candidate) > kMinDistanceBetweenPoints;
@@ -58,6 +95,14 @@ std::vector<Point> wave(Point a, Point b) {
             kWaveAmplitude * std::sin((180 - kWavePhase + (i + 1) * 360 / kWaveLength) / kDegrees);
         points.push_back({a.x + along * c - side * s, a.y + along * s + side * c});
     }
+    return points;
+}
+
+std::vector<Point> shootSegment(Point p, Point q) {
+    const Point stubEnd = towards(p, q, kShootStub);
+    std::vector<Point> points{p, stubEnd};
+    const std::vector<Point> rest = wave(stubEnd, q);
+    points.insert(points.end(), rest.begin(), rest.end());
     return points;
 }
 

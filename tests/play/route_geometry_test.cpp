@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
 #include "play/route_geometry.h"
 
 using namespace route_geometry;
@@ -53,7 +56,7 @@ TEST(RouteGeometry, TipRotation) {
         double rotation;
     } cases[] = {
         {{0, 10}, {0, 0}, "normal", 0},     {{0, 0}, {10, 0}, "normal", 90},
-        {{0, 0}, {0, 10}, "t", -180},        {{10, 0}, {0, 0}, "motion", -90},
+        {{0, 0}, {0, 10}, "t", -180},       {{10, 0}, {0, 0}, "motion", -90},
         {{0, 0}, {10, 10}, "shoot", 135},   {{0, 0}, {10, 0}, "zone", 0},
         {{10, 0}, {0, 10}, "normal", -135},
     };
@@ -69,4 +72,59 @@ TEST(RouteGeometry, EndingOnAnOpponent) {
     EXPECT_NEAR(end.y, 233, 1e-9);
     EXPECT_NEAR(end.x, 100, 1e-9);
     EXPECT_NEAR(approachPoint({100, 300}, {100, 200}, QStringLiteral("t")).y, 224, 1e-9);
+}
+
+TEST(RouteGeometry, EachTypeHasItsStyle) {
+    const struct {
+        const char* tool;
+        const char* type;
+        const char* tip;
+        double width;
+        bool preSnap;
+    } cases[] = {
+        {"normalLine", "normal", "V_1.png", 5, false},
+        {"tLine", "t", "t_tip1.png", 5, false},
+        {"zoneLine", "zone", "flatZone.png", 5, false},
+        {"motionLine", "motion", "V_1.png", 5, true},
+        {"shootLine", "shoot", "V_11.png", 2.5, true},
+        {"chalkLine", "chalk", "V_1.png", 5, false},  // no entry: drawn as a normal route
+    };
+    for (const auto& c : cases) {
+        const QString type = routeType(QString::fromLatin1(c.tool));
+        EXPECT_EQ(type, QString::fromLatin1(c.type));
+        const Style s = style(type);
+        EXPECT_EQ(s.tipPicture, QStringLiteral("images/routes/") + QLatin1String(c.tip)) << c.type;
+        EXPECT_EQ(s.lineWidth, c.width) << c.type;
+        EXPECT_EQ(s.preSnap, c.preSnap) << c.type;
+    }
+    EXPECT_EQ(routeType(QStringLiteral("abc")), QString());
+}
+
+TEST(RouteGeometry, TouchPointsAreClampedIntoTheFieldRectangle) {
+    const struct {
+        Point in, out;
+    } cases[] = {
+        {{500, 400}, {500, 400}}, {{10, 400}, {28, 400}},   {{1020, 400}, {997, 400}},
+        {{500, 20}, {500, 54}},   {{500, 720}, {500, 700}}, {{-5, 800}, {28, 700}},
+    };
+    for (const auto& c : cases) {
+        const Point p = clampToField(c.in);
+        EXPECT_EQ(p.x, c.out.x) << c.in.x << " " << c.in.y;
+        EXPECT_EQ(p.y, c.out.y) << c.in.x << " " << c.in.y;
+    }
+}
+
+TEST(RouteGeometry, AShootSegmentIsAStraightStubThenTheWave) {
+    const auto points = shootSegment({200, 300}, {200, 200});  // up the screen
+    ASSERT_EQ(points.size(), 2u + 80u);
+    EXPECT_EQ(points[0].y, 300);
+    EXPECT_NEAR(points[1].x, 200, 1e-9);
+    EXPECT_NEAR(points[1].y, 280, 1e-9);
+    // The wave runs on up from the stub's end, one point per unit, within its amplitude.
+    for (size_t i = 2; i < points.size(); ++i) {
+        EXPECT_NEAR(points[i].y, 280 - double(i), 1e-9);
+        EXPECT_LE(std::abs(points[i].x - 200), 10 + 1e-9);
+    }
+    EXPECT_NEAR(points[2].x, 200 + 10 * std::sin((180 + 720.0 / 11) * std::numbers::pi / 180),
+                1e-9);
 }
