@@ -73,7 +73,8 @@ Route& Routes::newRoute(FieldPlayer& player, std::optional<int> order,
     route->type = toolType();
     route->color = player.routeColor;
     route->points.push_back(start.value_or(at(player)));
-    return player.setRoute(route->order, std::move(route));
+    const int slot = route->order;
+    return player.setRoute(slot, std::move(route));
 }
 
 void Routes::addRoutePoint(Route& route, Route::Point point) {
