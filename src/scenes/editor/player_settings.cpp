@@ -140,7 +140,7 @@ void PlayerSettings::labelInput(const QString& phase, const QString& text) {
         }
         m_lastText = m_labelField->text();
     } else if (phase == QLatin1String("submitted")) {
-        m_lifted = false;
+        // Still lifted: closing brings it down, so that it opens at its resting height again.
         closePlayerSettings();
     }
 }
