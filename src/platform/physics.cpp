@@ -2,6 +2,7 @@
 
 #include <box2d/box2d.h>
 #include <algorithm>
+#include <QPointer>
 
 namespace platform {
 
@@ -66,7 +67,6 @@ PhysicsWorld::PhysicsWorld(runtime::Timeline& timeline)
 
 PhysicsWorld::~PhysicsWorld() {
     m_timeline.removeFrameListener(m_frameListener);
-    for (const auto& body : m_bodies) QObject::disconnect(body->watch);
 }
 
 bool PhysicsWorld::addBody(DisplayObject* object, const BodyOptions& options) {

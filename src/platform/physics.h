@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 #include <QObject>
-#include <QPointer>
 #include <QPointF>
 #include <vector>
 
@@ -66,7 +65,7 @@ public:
     void pause() { m_running = false; }
     bool isRunning() const { return m_running; }
 
-    // Gives `object` a body at its place; false when it already has one or is null.
+    // Gives `object` a body at its place; false when it is null, has no size or has a body.
     bool addBody(DisplayObject* object, const BodyOptions& options);
     // Takes the body away without a contact report; the object stays.
     void removeBody(DisplayObject* object);
@@ -107,10 +106,10 @@ private:
     runtime::Id m_frameListener = 0;
     bool m_running = false;
     uintptr_t m_lastSerial = 0;
+    std::vector<Event> m_events;
     std::unique_ptr<Listener> m_listener;
     std::unique_ptr<b2World> m_world;
     std::vector<std::unique_ptr<Body>> m_bodies;  // in the order they were added
-    std::vector<Event> m_events;
     QObject m_context;  // ends the object watches when the world goes first
 };
 
