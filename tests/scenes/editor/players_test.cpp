@@ -227,6 +227,8 @@ TEST_F(FieldTest, DroppingOnTheTrashDeletesOutsideARunOnly) {
         players().runState() = {};
         EXPECT_EQ(watched.isNull(), !running);
         EXPECT_EQ(field().size(), running ? 1u : 0u);
+        // Its body left the physics world with it.
+        EXPECT_EQ(players().physics().bodyCount(), running ? 1 : 0);
         // Its route went with it (a kept player was dragged away from its route).
         EXPECT_EQ(editor()->layer(EditorLayer::offensiveRoutes)->numChildren(), 0);
     }
