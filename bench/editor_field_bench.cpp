@@ -196,7 +196,8 @@ void BM_PlainItemsPaint(benchmark::State& state) {
             QPainterPath path;
             const QPointF origin = line->localToContent(QPointF(0, 0));
             for (const QPointF& point : line->points())
-                path.isEmpty() ? path.moveTo(origin + point) : path.lineTo(origin + point);
+                path.elementCount() == 0 ? path.moveTo(origin + point)
+                                         : path.lineTo(origin + point);
             QPen pen(line->strokeColor(), line->strokeWidth());
             pen.setCapStyle(Qt::RoundCap);
             pen.setJoinStyle(Qt::RoundJoin);
