@@ -124,14 +124,14 @@ void Routes::finishActiveRoute() {
     // With the player-settings tool the active player is the one whose settings are open.
     if (active == nullptr || isTool("playerSettings")) return;
     Route* last = active->lastRoute();
-    if (last != nullptr && last->points.size() > 1 && !last->finished()) {
+    // A route continued from its tip is finished again: its tip moves to the new end.
+    if (last != nullptr && last->points.size() > 1) {
         finishRoute(*last);
-    } else if (last != nullptr && !last->finished()) {
+    } else if (last != nullptr) {
         dropRoute(*active, last->order);
         field.shrink(active);
     } else {
         field.shrink(active);
-        if (last != nullptr && last->tip) field.shrink(last->tip);
     }
     field.setActivePlayer(nullptr);
 }
@@ -291,6 +291,10 @@ bool Routes::tipGuards(const TouchEvent& event) {
         dropRoute(*active, last->order);
         if (Route* remaining = active->lastRoute(); remaining && remaining->tip)
             field.shrink(remaining->tip);
+    } else if (last != nullptr && last->points.size() > 1) {
+        // The route being built is finished rather than left without a tip at its end: a run
+        // reads every route's tip.
+        finishRoute(*last);
     } else if (last != nullptr && last->tip) {
         field.shrink(last->tip);
     }

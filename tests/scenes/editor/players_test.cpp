@@ -233,3 +233,22 @@ TEST_F(FieldTest, DroppingOnTheTrashDeletesOutsideARunOnly) {
         EXPECT_EQ(editor()->layer(EditorLayer::offensiveRoutes)->numChildren(), 0);
     }
 }
+
+TEST_F(FieldTest, AContactThatEndsPlacesTheLabelAgain) {
+    open();
+    FieldPlayer* runner = place("X", "offense", 500, 400);
+    place("LB", "defense", 500, 400);
+    players().setLabel(*runner, QStringLiteral("Ace"));
+    ASSERT_EQ(runner->label->y(), Players::kLabelOffset);  // below, in the lower half
+    platform::PhysicsWorld& world = players().physics();
+    EXPECT_EQ(world.bodyCount(), 2);
+    EXPECT_FALSE(world.isRunning());  // only a run starts the world
+    world.start();
+    timeline.advance(50);
+    // Carried into the upper half without a label update; the contact's end places it.
+    world.setPosition(runner, 500, 200);
+    EXPECT_EQ(runner->label->y(), Players::kLabelOffset);
+    timeline.advance(50);
+    EXPECT_EQ(runner->label->y(), -Players::kLabelOffset);
+    world.pause();
+}

@@ -309,3 +309,24 @@ TEST_F(RouteTest, FlippingTwiceGivesThePlayBack) {
     EXPECT_EQ(field(), before);
     EXPECT_EQ(slant->type, QStringLiteral("slant-left-E"));
 }
+
+TEST_F(RouteTest, ANormalToolTipTouchFinishesTheStraightLineRouteBeingBuilt) {
+    open();
+    choose("normalLineB");
+    FieldPlayer* runner = place("X", "offense", 500, 400);
+    drag(runner, {{500, 340}, {500, 300}});
+    choose("normalLineB", true);
+    FieldPlayer* other = place("Y", "offense", 700, 400);
+    tap(other);
+    timeline.advance(Routes::kTipGuardMs);
+    tap(700, 300);
+    timeline.advance(Routes::kTipGuardMs);
+    tap(500, 300);  // the runner's tip
+    // The other route got its tip at its end instead of being left half-made.
+    const Json route = routesOf(1)[0];
+    EXPECT_TRUE(route["finished"]);
+    ASSERT_TRUE(other->route(1)->tip);
+    EXPECT_EQ(QPointF(other->route(1)->tip->x(), other->route(1)->tip->y()), QPointF(700, 300));
+    // The runner's route goes on from its tip.
+    EXPECT_EQ(players().activePlayer(), runner);
+}
