@@ -27,6 +27,21 @@ struct RouteTest : FieldTest {
         timeline.advance(Routes::kTipGuardMs);
     }
     Json routesOf(int index) const { return field()[index]["routes"]; }
+
+    // A runner at (500, 400) with a finished route up to (500, 300), then, with `tool` and
+    // "Straight lines", a second player at (700, 400) made active and given a field tap at
+    // (700, 300). Returns the second player.
+    FieldPlayer* runnerAndActivePlayer(const char* tool) {
+        choose("normalLineB");
+        FieldPlayer* runner = place("X", "offense", 500, 400);
+        drag(runner, {{500, 340}, {500, 300}});
+        choose(tool, true);
+        FieldPlayer* other = place("Y", "offense", 700, 400);
+        tap(other);
+        timeline.advance(Routes::kTipGuardMs);
+        tap(700, 300);  // a counted field tap
+        return other;
+    }
 };
 
 TEST_F(RouteTest, FreehandKeepsPointsMoreThanTenUnitsApart) {
@@ -222,14 +237,7 @@ TEST_F(RouteTest, ARouteTwoTipCannotBeContinuedAndANewRouteRemovesBoth) {
 
 TEST_F(RouteTest, TipTouchesRightAfterAFieldTapAreIgnored) {
     open();
-    choose("normalLineB");
-    FieldPlayer* runner = place("X", "offense", 500, 400);
-    drag(runner, {{500, 340}, {500, 300}});
-    choose("tLineB", true);
-    FieldPlayer* other = place("Y", "offense", 700, 400);
-    tap(other);
-    timeline.advance(2000);
-    tap(700, 300);  // a counted field tap
+    FieldPlayer* other = runnerAndActivePlayer("tLineB");
     timeline.advance(200);
     // Within 1500 ms of it the tip is dead; the other player stays active.
     tap(500, 300);
@@ -312,14 +320,8 @@ TEST_F(RouteTest, FlippingTwiceGivesThePlayBack) {
 
 TEST_F(RouteTest, ANormalToolTipTouchFinishesTheStraightLineRouteBeingBuilt) {
     open();
-    choose("normalLineB");
-    FieldPlayer* runner = place("X", "offense", 500, 400);
-    drag(runner, {{500, 340}, {500, 300}});
-    choose("normalLineB", true);
-    FieldPlayer* other = place("Y", "offense", 700, 400);
-    tap(other);
-    timeline.advance(Routes::kTipGuardMs);
-    tap(700, 300);
+    FieldPlayer* other = runnerAndActivePlayer("normalLineB");
+    FieldPlayer* runner = players().players().front();
     timeline.advance(Routes::kTipGuardMs);
     tap(500, 300);  // the runner's tip
     // The other route got its tip at its end instead of being left half-made.
