@@ -203,6 +203,9 @@ void Players::removePassStep(std::optional<int>& step) {
 }
 
 void Players::deletePlayer(FieldPlayer& player) {
+    // Settings open on the player close first (a shake clears the field under them).
+    if (m_activePlayer == &player)
+        if (auto* settings = frame().feature<PlayerSettings>()) settings->closePlayerSettings();
     frame().edits().edit(FieldEdit::remove, [&] {
         if (auto* routes = frame().feature<Routes>()) routes->removeRoutes(player);
         removePassStep(player.passStep);

@@ -182,3 +182,14 @@ TEST_F(SettingsTest, TouchesThatSkipAPhaseChangeNothingAndBreakNothing) {
     }
     EXPECT_EQ(field().size(), 1u);
 }
+
+TEST_F(SettingsTest, AShakeWhileTheSettingsAreOpenClosesThem) {
+    ASSERT_NE(openSettings(), nullptr);
+    appEvents.shake();
+    timeline.advance(300);
+    EXPECT_TRUE(field().empty());
+    EXPECT_FALSE(feature<PlayerSettings>().isOpen());
+    EXPECT_TRUE(named(QStringLiteral("playerLabel")).empty());
+    EXPECT_FALSE(control(QStringLiteral("playerSettingsPanel"))->isVisible());
+    EXPECT_TRUE(editor()->touchPlayers());
+}
