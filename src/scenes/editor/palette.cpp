@@ -40,16 +40,16 @@ void PlayerPalette::removeEntries() {
     if (m_strip) m_strip->removeSlide();
 }
 
+// Made beside the moving strip, on the stage (where its picture is found): the strip places
+// each entry it takes after those it already holds.
 DisplayObject* PlayerPalette::createEntry(const Json& templ, const QString& team) {
     const player_rules::PaletteGraphic graphic = player_rules::paletteGraphic(templ);
     DisplayObject* entry = nullptr;
     if (!graphic.picture.isEmpty())
-        entry =
-            display::newImageRect(m_strip->strip(), graphic.picture, graphic.width, graphic.height);
+        entry = display::newImageRect(m_strip, graphic.picture, graphic.width, graphic.height);
     else
-        entry =
-            display::newText(m_strip->strip(),
-                             {.text = graphic.letters, .fontSize = graphic.fontSize, .bold = true});
+        entry = display::newText(
+            m_strip, {.text = graphic.letters, .fontSize = graphic.fontSize, .bold = true});
     entry->setAnchor(0, 0.5);
     const color::Rgb colour = player_rules::defaultTeamColor(team);
     entry->setFillColor(QColor(colour[0], colour[1], colour[2]));
