@@ -3,6 +3,8 @@
 #include "field_fixture.h"
 #include "play/virtual_stage.h"
 #include "scenes/editor/palette.h"
+#include "scenes/editor/play_flip.h"
+#include "scenes/editor/trash_bar.h"
 
 using platform::DisplayObject;
 
@@ -251,4 +253,57 @@ TEST_F(FieldTest, AContactThatEndsPlacesTheLabelAgain) {
     timeline.advance(50);
     EXPECT_EQ(runner->label->y(), -Players::kLabelOffset);
     world.pause();
+}
+
+TEST_F(FieldTest, EveryChangeToTheFieldIsAnEdit) {
+    open();
+    std::vector<QString> heard;
+    QObject::connect(&editor()->edits(), &FieldEdits::edited,
+                     [&heard](FieldEdits::Kind kind) { heard.push_back(FieldEdits::name(kind)); });
+    FieldPlayer* player = nullptr;
+    struct Case {
+        const char* name;
+        std::function<void()> action;
+        std::vector<QString> kinds;
+    };
+    const std::vector<Case> cases = {
+        {"a preset from the palette",
+         [&] {
+             tap(QStringLiteral("presetsB"));
+             tap(QStringLiteral("4-3"));
+         },
+         {QStringLiteral("addPlayer")}},
+        {"a player placed",
+         [&] { player = place("X", "offense", 500, 450); },
+         {QStringLiteral("addPlayer")}},
+        {"a route drawn",
+         [&] {
+             tap(QStringLiteral("normalLineB"));
+             heard.clear();
+             drag(player, {{500, 400}, {500, 350}});
+             tap(QStringLiteral("normalLineB"));
+         },
+         {QStringLiteral("drawRoute"), QStringLiteral("drawRoute")}},
+        {"a drag that takes the route away",
+         [&] {
+             drag(player, {{540, 450}});
+         },
+         {QStringLiteral("move")}},
+        {"a flip",
+         [&] { feature<PlayFlip>().flipPlay(QStringLiteral("vertical")); },
+         {QStringLiteral("flip")}},
+        {"the trash bar",
+         [&] {
+             feature<TrashBar>().deleteFrom({QStringLiteral("defense")}, TrashBar::What::players);
+         },
+         {QStringLiteral("remove")}},
+        {"a shake", [&] { appEvents.shake(); }, {QStringLiteral("clear")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        heard.clear();
+        c.action();
+        EXPECT_EQ(heard, c.kinds);
+    }
+    EXPECT_TRUE(field().empty());
 }
