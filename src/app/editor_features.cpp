@@ -1,18 +1,25 @@
 #include "app/editor_features.h"
 
 #include "scenes/editor/field.h"
+#include "scenes/editor/palette.h"
+#include "scenes/editor/play_flip.h"
+#include "scenes/editor/player_settings.h"
+#include "scenes/editor/players.h"
+#include "scenes/editor/routes.h"
 #include "scenes/editor/settings_values.h"
 #include "scenes/editor/side_menus.h"
 #include "scenes/editor/toolbar.h"
+#include "scenes/editor/trash_bar.h"
 
 namespace editor_features {
 
 EditorFeatureFactories all() {
     return {
-        makeEditorFeature<SettingsValues>(),
-        makeEditorFeature<EditorField>(),
-        makeEditorFeature<Toolbar>(),
-        makeEditorFeature<SideMenus>(),
+        makeEditorFeature<SettingsValues>(), makeEditorFeature<EditorField>(),
+        makeEditorFeature<Toolbar>(),        makeEditorFeature<SideMenus>(),
+        makeEditorFeature<Players>(),        makeEditorFeature<Routes>(),
+        makeEditorFeature<PlayerPalette>(),  makeEditorFeature<PlayerSettings>(),
+        makeEditorFeature<TrashBar>(),       makeEditorFeature<PlayFlip>(),
     };
 }
 

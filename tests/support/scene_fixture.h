@@ -4,40 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <QTemporaryDir>
+#include "support/scene_services.h"
 
-#include "scenes/scene_context.h"
-#include "storage/credential_store.h"
-
-struct SceneFixture : ::testing::Test {
-    QTemporaryDir documents;
-    QTemporaryDir temporary;
-    AppConfig config;
-    runtime::Timeline timeline;
-    platform::Stage stage{timeline};
-    platform::SceneManager scenes{stage};
-    platform::AppEvents appEvents;
-    ScriptedAlerts alerts;
-    platform::ScriptedMail mail;
-    platform::ScriptedBrowser browser;
-    platform::PicturesFolder photos{temporary.filePath(QStringLiteral("Pictures"))};
-    platform::FixedDeviceInfo device;
-    EventBus eventBus;
-    MemoryCredentialStore credentials;
-    std::unique_ptr<StorageContext> storage;
-    std::unique_ptr<SceneContext> context;
-
-    void SetUp() override {
-        config.documentsDirectory = documents.path();
-        config.temporaryDirectory = temporary.path();
-        storage = std::make_unique<StorageContext>(
-            config, timeline, credentials, alerts, eventBus, [this] {
-                return scenes.getSceneName(QStringLiteral("current")) == QLatin1String("editor");
-            });
-        context.reset(new SceneContext{config, timeline, stage, scenes, appEvents, alerts, mail,
-                                       browser, photos, device, eventBus, *storage});
-    }
+struct SceneFixture : ::testing::Test, SceneServices {
+    void SetUp() override { prepare(); }
 
     // Makes the scene `name` from its class, given the shared context.
     template <typename SceneClass>

@@ -185,25 +185,26 @@ void paintOffenseSide(QPainter& p, QSizeF s, bool toLeft) {
     p.restore();
 }
 
-// A slanting lineman: the letter with an arrow towards the side he slants to, downfield.
+// A slanting lineman: a bold letter with a thick arrow towards the side he slants to,
+// downfield. The field shows it at half its size inside the circle, so every stroke is heavy.
 void paintSlant(QPainter& p, QSizeF s, const QString& letter, bool toLeft) {
     const qreal w = s.width(), h = s.height();
-    p.fillPath(centredText(letter, h * 0.56, QPointF(toLeft ? w * 0.62 : w * 0.38, h * 0.38)),
-               kArt);
+    p.fillPath(centredText(letter, h * 0.6, QPointF(toLeft ? w * 0.64 : w * 0.36, h * 0.36)), kArt);
     p.save();
     if (toLeft) {
         p.translate(w, 0);
         p.scale(-1, 1);
     }
-    p.setPen(kit::roundPen(kArt, w * 0.09));
-    const QPointF from(w * 0.44, h * 0.7), to(w * 0.8, h * 0.9);
-    p.drawLine(from, to - (to - from) * 0.2);
+    const QPointF from(w * 0.5, h * 0.62), to(w * 0.95, h * 0.95);
     const QPointF dir = (to - from) / std::hypot(to.x() - from.x(), to.y() - from.y());
     const QPointF side(-dir.y(), dir.x());
+    const QPointF base = to - dir * w * 0.3;
+    p.setPen(kit::roundPen(kArt, w * 0.13));
+    p.drawLine(from, base + dir * w * 0.05);
     QPainterPath head;
-    head.moveTo(to + dir * w * 0.08);
-    head.lineTo(to - dir * w * 0.16 + side * w * 0.13);
-    head.lineTo(to - dir * w * 0.16 - side * w * 0.13);
+    head.moveTo(to);
+    head.lineTo(base + side * w * 0.2);
+    head.lineTo(base - side * w * 0.2);
     head.closeSubpath();
     p.setPen(Qt::NoPen);
     p.setBrush(kArt);
@@ -212,12 +213,12 @@ void paintSlant(QPainter& p, QSizeF s, const QString& letter, bool toLeft) {
 }
 
 // Route tips point up the screen at rotation 0; the app turns them along the route.
-void paintArrowTip(QPainter& p, QSizeF s) {
+void paintArrowTip(QPainter& p, QSizeF s, qreal notch) {
     const qreal w = s.width(), h = s.height();
     QPainterPath head;
     head.moveTo(w / 2, 1);
     head.lineTo(w - 1.5, h - 2);
-    head.lineTo(w / 2, h * 0.74);
+    head.lineTo(w / 2, h * notch);
     head.lineTo(1.5, h - 2);
     head.closeSubpath();
     p.setPen(QPen(kArtShade, 0.8));
@@ -274,8 +275,9 @@ Pictures routePictures() {
         return Picture{u"images/routes/"_s + QLatin1String(name), size, std::move(paint)};
     };
     return {
-        tip("V_1.png", {24, 24}, paintArrowTip),
-        tip("V_11.png", {18, 18}, paintArrowTip),
+        tip("V_1.png", {24, 24}, [](QPainter& p, QSizeF s) { paintArrowTip(p, s, 0.74); }),
+        // The shoot tip ends a wave: a fuller head reads better at its small size.
+        tip("V_11.png", {18, 18}, [](QPainter& p, QSizeF s) { paintArrowTip(p, s, 0.86); }),
         tip("t_tip1.png", {28, 8}, paintTTip),
         tip("flatZone.png", {64, 32}, paintZone),
     };

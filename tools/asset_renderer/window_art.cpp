@@ -41,8 +41,8 @@ void fieldPanel(QPainter& p, QSizeF s) {
     p.save();
     p.setPen(QPen(kit::kEdge, 1));
     QLinearGradient g(r.topLeft(), r.bottomLeft());
-    g.setColorAt(0, QColor(58, 62, 68, 245));
-    g.setColorAt(1, QColor(26, 28, 31, 245));
+    g.setColorAt(0, QColor(58, 62, 68));
+    g.setColorAt(1, QColor(26, 28, 31));
     p.setBrush(g);
     p.drawRoundedRect(r, 12, 12);
     QPainterPath clip;

@@ -2,6 +2,7 @@
 
 #include "play/virtual_stage.h"
 #include "scenes/editor/field_edits.h"
+#include "scenes/editor/players.h"
 #include "scenes/scene_context.h"
 
 using namespace platform;
@@ -39,6 +40,7 @@ void EditorField::setBlackAndWhite(std::optional<bool> switchState, std::optiona
         } else if (flag) {
             m_blackAndWhite = *flag;
         }
+        if (auto* players = frame().feature<Players>()) players->repaintAll();
         showBackground(m_layoutValue);
     });
 }

@@ -3,6 +3,7 @@
 #include "scenes/editor/button_touched.h"
 #include "scenes/editor/field.h"
 #include "scenes/editor/panels.h"
+#include "scenes/editor/play_flip.h"
 #include "scenes/editor/top_bar.h"
 #include "scenes/scene_context.h"
 
@@ -129,6 +130,12 @@ void SideMenus::buildSwitches() {
 // Presses of the options panel's buttons. The editing ones are refused in a read-only
 // playbook; the notes, sharing, flipping, settings and chalk features do the work of theirs.
 void SideMenus::optionPressed(Button& button) {
+    if (&button == m_flipB || &button == m_flipVert) {
+        if (auto* flip = frame().feature<PlayFlip>()) {
+            flip->flipPlay(button.id());
+            return;
+        }
+    }
     const bool editing = &button == m_emailSharingB || &button == m_flipB ||
                          &button == m_flipVert || &button == m_settingsB;
     if (editing && frame().isReadOnly()) frame().alertUser(editor_alerts::Alert::readOnly);

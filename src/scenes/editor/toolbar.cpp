@@ -1,7 +1,9 @@
 #include "scenes/editor/toolbar.h"
 
 #include "scenes/editor/external_events.h"
+#include "scenes/editor/palette.h"
 #include "scenes/editor/panels.h"
+#include "scenes/editor/routes.h"
 #include "scenes/editor/top_bar.h"
 #include "scenes/scene_context.h"
 
@@ -176,10 +178,15 @@ void Toolbar::buildLineMode() {
         m_lineMode,
         {.text = QStringLiteral("Straight lines"), .y = -20, .fontSize = 15, .bold = true});
     text->setFillColor(rgba(0.5, 0.5, 0.5));
-    m_lineModeSwitch = new OnOffSwitch(
-        {.y = 12,
-         .onRelease = [this](Switch& button) { m_straightLineMode = button.isOn(); },
-         .parent = m_lineMode});
+    m_lineModeSwitch = new OnOffSwitch({.y = 12,
+                                        .onRelease =
+                                            [this](Switch& button) {
+                                                m_straightLineMode = button.isOn();
+                                                if (auto* routes = frame().feature<Routes>();
+                                                    routes && !m_straightLineMode)
+                                                    routes->finishActiveRoute();
+                                            },
+                                        .parent = m_lineMode});
     m_lineModeSwitch->setObjectName(QStringLiteral("lineModeSwitch"));
 }
 
@@ -247,6 +254,7 @@ void Toolbar::palettePressed(Switch& button) {
     if (tool.currentTool == button.id()) {
         // A second press: the palette or the trash bar goes, and no tool is left.
         tool.currentTool.reset();
+        if (auto* palette = frame().feature<PlayerPalette>()) palette->removeEntries();
         m_playerBar->setVisible(false);
         trashBar->setVisible(false);
         return;
@@ -261,6 +269,7 @@ void Toolbar::palettePressed(Switch& button) {
         trashBar->setVisible(false);
         m_playerBar->setVisible(true);
         m_paletteGroup->setVisible(true);
+        if (auto* palette = frame().feature<PlayerPalette>()) palette->fillPalette(button.id());
     }
 }
 

@@ -24,6 +24,8 @@ public:
     void showRunControls(bool runActive);
     // straightLineMode: the "Straight lines" switch is on.
     bool straightLineMode() const { return m_straightLineMode; }
+    // Where the palette's strip lies, in the player bar.
+    platform::Group* paletteGroup() const { return m_paletteGroup; }
 
 private:
     using Switch = platform::widgets::Switch;

@@ -1,0 +1,225 @@
+// The play editor's field: a freehand route of 1,000 moves from the touch to the painted line,
+// and a field of 22 players with two routes each built from records and painted once offscreen,
+// against painting the same number of plain QGraphicsItems with the same content.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <QApplication>
+#include <QGraphicsPathItem>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QPainter>
+
+#include "app/editor_features.h"
+#include "play/virtual_stage.h"
+#include "scenes/editor/editor_scene.h"
+#include "scenes/editor/players.h"
+#include "scenes/editor/routes.h"
+#include "support/scene_services.h"
+
+namespace {
+
+constexpr int kMoves = 1000;
+
+// An editor over a playbook in a temporary documents directory, as the app builds it.
+struct Editor : SceneServices {
+    Editor() {
+        // A synchronisation would ask a closed port on this machine.
+        config.api.endPoint = QStringLiteral("http://127.0.0.1:9/");
+        prepare();
+        SceneContext& shared = *context;
+        scenes.registerScene(QStringLiteral("editor"), [&shared] {
+            return std::make_unique<EditorScene>(shared, editor_features::all());
+        });
+        storage->playbooks.init();
+        scenes.gotoScene(QStringLiteral("editor"));
+        timeline.advance(20);
+    }
+    EditorScene& editor() {
+        return *static_cast<EditorScene*>(scenes.getScene(QStringLiteral("editor")));
+    }
+    Players& players() { return *editor().feature<Players>(); }
+    Routes& routes() { return *editor().feature<Routes>(); }
+    void chooseTool(const char* tool) {
+        editor().resetTool();
+        editor().toolState() = {.currentTool = QLatin1String(tool), .drawing = true};
+    }
+
+    // Eleven a side in their rows; every player runs a route of three legs and a second one.
+    void buildField() {
+        chooseTool("normalLine");
+        for (int i = 0; i < 22; ++i) {
+            const bool offense = i < 11;
+            const double x = 0.1 + 0.08 * (i % 11);
+            const Json record = {{"type", offense ? "WR" : "LB"},
+                                 {"x", x},
+                                 {"y", offense ? 0.52 : 0.44},
+                                 {"color", offense ? "255,255,255" : "255,160,0"}};
+            FieldPlayer* player = players().createPlayer(
+                record, offense ? QStringLiteral("offense") : QStringLiteral("defense"));
+            const double dy = offense ? -40 : 40;
+            Route& first = routes().newRoute(*player, 1);
+            for (int leg = 1; leg <= 3; ++leg)
+                routes().addRoutePoint(first, {player->x() + 15 * leg, player->y() + dy * leg});
+            routes().finishRoute(first);
+            Route& second = routes().newRoute(*player, 2, first.points.back());
+            routes().addRoutePoint(second, {first.points.back().x + 40, first.points.back().y});
+            routes().addRoutePoint(second,
+                                   {first.points.back().x + 60, first.points.back().y + dy});
+            routes().finishRoute(second);
+        }
+        editor().resetTool();
+    }
+    // Only the routes and players show.
+    void showFieldOnly() {
+        for (int i = 0; i < kEditorLayerCount; ++i) {
+            const auto layer = static_cast<EditorLayer>(i);
+            const bool field =
+                layer == EditorLayer::defensiveRoutes || layer == EditorLayer::dPlayersGroup ||
+                layer == EditorLayer::offensiveRoutes || layer == EditorLayer::oPlayersGroup;
+            editor().layer(layer)->setVisible(field);
+        }
+    }
+};
+
+Editor& editor() {
+    static Editor* shared = new Editor;  // one editor for the whole run, as in the app
+    return *shared;
+}
+
+QImage paint(QGraphicsScene& scene) {
+    QImage image(1024, 768, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    scene.render(&painter, QRectF(image.rect()), QRectF(0, 0, 1024, 768));
+    return image;
+}
+
+// The i-th point of a scribble that runs along rows 40 units apart, turning at the field's sides.
+QPointF scribble(int i) {
+    constexpr double kStep = 11;
+    constexpr double kLeft = 60;
+    constexpr int kPerRow = 80;  // 880 units
+    const int row = (i - 1) / kPerRow;
+    const int along = (i - 1) % kPerRow;
+    const double x = kLeft + kStep * (row % 2 == 0 ? along : kPerRow - 1 - along);
+    return {x, 100 + 40.0 * row};
+}
+
+void BM_FreehandRouteOfThousandMoves(benchmark::State& state) {
+    Editor& field = editor();
+    for (auto _ : state) {
+        field.players().clearField();
+        FieldPlayer* player = field.players().createPlayer(
+            {{"type", "X"}}, QStringLiteral("offense"), QPointF(60, 80 + Players::kPaletteLift));
+        field.chooseTool("normalLine");
+        platform::TouchDispatcher& touches = field.stage.touches();
+        double t = field.timeline.now();
+        touches.began(1, player->x(), player->y(), t);
+        // A scribble across the field, row after row, 11 units a move: every move is a point.
+        QPointF at;
+        for (int i = 1; i <= kMoves; ++i) {
+            at = scribble(i);
+            touches.moved(1, at.x(), at.y(), t += 1);
+        }
+        touches.ended(1, at.x(), at.y(), t += 1);
+        benchmark::DoNotOptimize(field.stage.capture());
+        if (player->route(1) == nullptr || player->route(1)->points.size() < kMoves + 1)
+            state.SkipWithError("the route did not keep every move");
+    }
+    state.SetItemsProcessed(state.iterations() * kMoves);
+    state.counters["us_per_move"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kMoves,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_FreehandRouteOfThousandMoves)->Unit(benchmark::kMillisecond);
+
+void BM_FieldBuiltFromRecordsAndPainted(benchmark::State& state) {
+    Editor& field = editor();
+    for (auto _ : state) {
+        field.players().clearField();
+        field.buildField();
+        benchmark::DoNotOptimize(paint(field.stage.scene()));
+    }
+}
+BENCHMARK(BM_FieldBuiltFromRecordsAndPainted)->Unit(benchmark::kMillisecond);
+
+// Painting the built field alone: players and routes, nothing else on the stage.
+void BM_FieldPaint(benchmark::State& state) {
+    Editor& field = editor();
+    field.players().clearField();
+    field.buildField();
+    field.showFieldOnly();
+    for (auto _ : state) benchmark::DoNotOptimize(paint(field.stage.scene()));
+}
+BENCHMARK(BM_FieldPaint)->Unit(benchmark::kMicrosecond);
+
+// The same content as plain Qt items: a pixmap per picture, a simple text per text, a path per
+// line, at the same places.
+void BM_PlainItemsPaint(benchmark::State& state) {
+    Editor& field = editor();
+    field.players().clearField();
+    field.buildField();
+    QGraphicsScene plain(0, 0, 1024, 768);
+    int items = 0;
+    std::vector<platform::DisplayObject*> open;
+    for (EditorLayer layer : {EditorLayer::defensiveRoutes, EditorLayer::dPlayersGroup,
+                              EditorLayer::offensiveRoutes, EditorLayer::oPlayersGroup})
+        open.push_back(field.editor().layer(layer));
+    while (!open.empty()) {
+        platform::DisplayObject* object = open.back();
+        open.pop_back();
+        if (auto* group = qobject_cast<platform::Group*>(object)) {
+            open.insert(open.end(), group->children().begin(), group->children().end());
+            continue;
+        }
+        if (auto* picture = qobject_cast<platform::Picture*>(object)) {
+            // The same file, scaled to the picture's size and turned as it is, smoothly.
+            const QPixmap pixmap = field.stage.pictures().load(picture->path());
+            auto* item = plain.addPixmap(pixmap);
+            item->setTransformationMode(Qt::SmoothTransformation);
+            item->setOffset(-pixmap.width() / 2.0, -pixmap.height() / 2.0);
+            item->setPos(picture->localToContent(QPointF(0, 0)));
+            item->setRotation(picture->rotation());
+            item->setScale(picture->width() / pixmap.width());
+        } else if (auto* text = qobject_cast<platform::Text*>(object)) {
+            QFont font;
+            font.setPixelSize(static_cast<int>(text->fontSize()));
+            font.setBold(true);
+            auto* item = plain.addSimpleText(text->text(), font);
+            item->setBrush(text->fillColor());
+            item->setPos(text->contentBounds().topLeft());
+        } else if (auto* line = qobject_cast<platform::Line*>(object)) {
+            QPainterPath path;
+            const QPointF origin = line->localToContent(QPointF(0, 0));
+            for (const QPointF& point : line->points())
+                path.elementCount() == 0 ? path.moveTo(origin + point)
+                                         : path.lineTo(origin + point);
+            QPen pen(line->strokeColor(), line->strokeWidth());
+            pen.setCapStyle(Qt::RoundCap);
+            pen.setJoinStyle(Qt::RoundJoin);
+            plain.addPath(path, pen);
+        } else {
+            continue;
+        }
+        ++items;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(paint(plain));
+    state.counters["items"] = items;
+}
+BENCHMARK(BM_PlainItemsPaint)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Offscreen unless a platform was chosen: the benchmark paints into pictures only.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,41 @@
+// What scenes are given, over real storage in a temporary documents directory, with recording
+// alerts, mail, browser and device boundaries. Owns all of it; shared by the scene tests and the
+// editor benchmark.
+#pragma once
+
+#include <memory>
+#include <QTemporaryDir>
+
+#include "scenes/scene_context.h"
+#include "storage/credential_store.h"
+
+struct SceneServices {
+    QTemporaryDir documents;
+    QTemporaryDir temporary;
+    AppConfig config;
+    runtime::Timeline timeline;
+    platform::Stage stage{timeline};
+    platform::SceneManager scenes{stage};
+    platform::AppEvents appEvents;
+    ScriptedAlerts alerts;
+    platform::ScriptedMail mail;
+    platform::ScriptedBrowser browser;
+    platform::PicturesFolder photos{temporary.filePath(QStringLiteral("Pictures"))};
+    platform::FixedDeviceInfo device;
+    EventBus eventBus;
+    MemoryCredentialStore credentials;
+    std::unique_ptr<StorageContext> storage;
+    std::unique_ptr<SceneContext> context;
+
+    // Makes the storage and the scene context once the configuration is set.
+    void prepare() {
+        config.documentsDirectory = documents.path();
+        config.temporaryDirectory = temporary.path();
+        storage = std::make_unique<StorageContext>(
+            config, timeline, credentials, alerts, eventBus, [this] {
+                return scenes.getSceneName(QStringLiteral("current")) == QLatin1String("editor");
+            });
+        context.reset(new SceneContext{config, timeline, stage, scenes, appEvents, alerts, mail,
+                                       browser, photos, device, eventBus, *storage});
+    }
+};
