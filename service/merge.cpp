@@ -3,6 +3,9 @@
 #include <array>
 #include <string_view>
 
+#include "api_error.h"
+#include "document/change_set.h"
+
 namespace service::merge {
 
 bool isServiceField(const std::string& key) {
@@ -34,6 +37,27 @@ QByteArray storedBody(Json document) {
             ++it;
     }
     return QByteArray::fromStdString(document.dump());
+}
+
+Merged mergeUpload(Json stored, const Json& content, const body::Limits& limits) {
+    Merged merged;
+    merged.document = change_set::mergeStored(std::move(stored), content);
+    if (auto name = merged.document.find("name"); name != merged.document.end()) {
+        if (name->is_string()) merged.name = QString::fromStdString(name->get<std::string>());
+        merged.document.erase(name);
+    }
+    // Every stored playbook could be uploaded whole in one body.
+    if (body::countRecords(merged.document) > limits.maxRecords)
+        throw ApiError(
+            413, "PayloadTooLargeError",
+            "The playbook would hold more than " + std::to_string(limits.maxRecords) + " records.");
+    // The stored tree holds no service fields: contentOf kept only the name, taken out above.
+    merged.body = QByteArray::fromStdString(merged.document.dump());
+    if (size_t(merged.body.size()) > limits.maxBytes)
+        throw ApiError(
+            413, "PayloadTooLargeError",
+            "The playbook would be larger than " + std::to_string(limits.maxBytes) + " bytes.");
+    return merged;
 }
 
 Json summary(const Head& head) {
