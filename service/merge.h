@@ -28,7 +28,8 @@ struct Merged {
 };
 
 // `content` (from contentOf) merged into a stored document, checked before anything is stored:
-// ApiError 413 when the result would hold more records or bytes than one body may.
+// ApiError 400 when the result has not the shape of a playbook document (document::shapeError)
+// and 413 when it would hold more records or bytes than one body may.
 Merged mergeUpload(Json stored, const Json& content, const body::Limits& limits);
 
 struct Head {

@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "document/backgrounds.h"
 #include "document/change_set.h"
+#include "document/document_shape.h"
 #include "request_body.h"
 
 namespace service {
@@ -143,6 +144,9 @@ std::string PlaybookStore::create(const SessionUser& user, const Json& body) {
                         {"categories", Json::array()},
                         {"plays", Json::array()}};
     const Json document = change_set::mergeStored(empty, {{"categories", categories}});
+    if (auto fault = document::shapeError(document))
+        throw ApiError::badRequest("The playbook would not be valid: " + fault->toStdString() +
+                                   ".");
     Loaded playbook;
     playbook.head = {0, name, clock::now(), user.username, user.id, Json::array()};
     playbook.body = merge::storedBody(document);
@@ -225,8 +229,7 @@ std::string PlaybookStore::mergeContent(const SessionUser& user, qint64 id, cons
         if (tree)
             stored = std::move(*tree);
         else
-            stored = body::parseValue(
-                std::string_view(playbook.body.constData(), size_t(playbook.body.size())));
+            stored = document::parseJson(playbook.body);
         if (!stored) throw StoreError("a stored playbook cannot be read");
         merge::Merged merged = merge::mergeUpload(std::move(*stored), content, m_limits);
         if (merged.name && playbook.access == Access::Owner && !merged.name->isEmpty())

@@ -16,9 +16,8 @@ ApiError tooLarge(const std::string& message) {
     return {413, "PayloadTooLargeError", message};
 }
 
-// Parses `text`, refusing values nested too deep and, with `limits`, what they do not allow;
-// nothing when it is not JSON.
-std::optional<Json> parseWithin(std::string_view text, const Limits* limits) {
+// Parses `text`, refusing what `limits` do not allow; nothing when it is not JSON.
+std::optional<Json> parseWithin(std::string_view text, const Limits& limits) {
     size_t values = 0;
     size_t records = 0;
     std::vector<size_t> fields(kMaxDepth + 2, 0);  // of the record open at each depth
@@ -32,18 +31,18 @@ std::optional<Json> parseWithin(std::string_view text, const Limits* limits) {
                                              std::to_string(kMaxDepth) + " deep.")};
                 if (event == Json::parse_event_t::object_start) {
                     fields[size_t(depth) + 1] = 0;
-                    if (limits && ++records > limits->maxRecords)
+                    if (++records > limits.maxRecords)
                         throw Refused{tooLarge("The body holds more than " +
-                                               std::to_string(limits->maxRecords) + " records.")};
+                                               std::to_string(limits.maxRecords) + " records.")};
                 }
                 [[fallthrough]];
             case Json::parse_event_t::value:
-                if (limits && ++values > limits->maxValues)
+                if (++values > limits.maxValues)
                     throw Refused{tooLarge("The body holds more than " +
-                                           std::to_string(limits->maxValues) + " values.")};
+                                           std::to_string(limits.maxValues) + " values.")};
                 break;
             case Json::parse_event_t::key:
-                if (limits && ++fields[size_t(depth)] > kMaxFields)
+                if (++fields[size_t(depth)] > kMaxFields)
                     throw Refused{ApiError::badRequest("A record of the body has more than " +
                                                        std::to_string(kMaxFields) + " fields.")};
                 break;
@@ -66,20 +65,12 @@ Limits limitsOf(const ServiceConfig& config) {
 Json parseObject(std::string_view text, const Limits& limits) {
     std::optional<Json> body;
     try {
-        body = parseWithin(text, &limits);
+        body = parseWithin(text, limits);
     } catch (const Refused& refused) {
         throw refused.error;
     }
     if (!body || !body->is_object()) throw ApiError::badRequest("The body must be a JSON object.");
     return std::move(*body);
-}
-
-std::optional<Json> parseValue(std::string_view text) {
-    try {
-        return parseWithin(text, nullptr);
-    } catch (const Refused&) {
-        return std::nullopt;
-    }
 }
 
 size_t countRecords(const Json& value) {

@@ -1,19 +1,20 @@
-// What the service makes of the JSON it is sent: a body, a query value or a stored document is
-// parsed within limits of nesting, values, records and fields per record, so that no input can
-// exhaust the stack (nlohmann copies and writes values recursively), the memory, or the time of
-// the merge (fields of a record are found by a linear search). Free functions without state.
+// What the service makes of a request body: JSON parsed within limits of nesting (the
+// document reader's), values, records and fields per record, so that no body can exhaust the
+// stack (nlohmann copies and writes values recursively), the memory, or the time of the merge
+// (fields of a record are found by a linear search). Query values and stored documents are
+// parsed by document::parseJson, which bounds the nesting alone. Free functions without state.
 #pragma once
 
-#include <optional>
 #include <string_view>
 
+#include "document/document_shape.h"
 #include "service_config.h"
 #include "shell/json.h"
 
 namespace service::body {
 
-// Containers nested in one another, the outermost included; a playbook needs about twelve.
-inline constexpr int kMaxDepth = 32;
+// Containers nested in one another, the body itself included.
+inline constexpr int kMaxDepth = document::kMaxNesting;
 // Fields of one record; the records of a playbook have about twenty.
 inline constexpr size_t kMaxFields = 256;
 
@@ -29,10 +30,6 @@ Limits limitsOf(const ServiceConfig& config);
 // kMaxDepth or has a record of more than kMaxFields fields; 413 when it holds more values or
 // records than the limits allow (the byte limit is the reader's).
 Json parseObject(std::string_view text, const Limits& limits);
-
-// Any JSON value nested at most kMaxDepth deep (other limits aside: for documents the service
-// stored itself and for query values); nothing when the text is not one.
-std::optional<Json> parseValue(std::string_view text);
 
 // The records (objects) in `value`, counted without recursion.
 size_t countRecords(const Json& value);

@@ -1,5 +1,7 @@
 #include "document/change_set.h"
 
+#include "document/document_shape.h"
+
 #include <cmath>
 #include <map>
 #include <string>
@@ -113,10 +115,11 @@ private:
         if (!element.is_object()) return std::nullopt;
         auto it = element.find("id");
         if (it == element.end() || !it->is_number_integer()) return std::nullopt;
-        if (it->is_number_unsigned() && it->get<std::uint64_t>() > std::uint64_t(kMaxId))
+        if (it->is_number_unsigned() &&
+            it->get<std::uint64_t>() > std::uint64_t(document::kHighestId))
             return std::nullopt;
         const auto id = it->get<std::int64_t>();
-        if (id > kMaxId) return std::nullopt;
+        if (id > document::kHighestId) return std::nullopt;
         return id;
     }
     std::map<std::int64_t, int> m_count;

@@ -7,16 +7,12 @@
 // through are for the caller to refuse.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include "shell/json.h"
 
 namespace change_set {
-
-// The largest id a record can carry: the largest whole number every JSON reader keeps exactly.
-inline constexpr std::int64_t kMaxId = (std::int64_t(1) << 53) - 1;
 
 // The difference from `oldRecord` to `newRecord`: the old `id`, every plain field that is new
 // or changed, and the change list of every list field. Nothing when the two do not differ.
@@ -32,9 +28,9 @@ Json changeList(const Json& oldList, const Json& newList, std::string_view listN
 Json apply(const Json& record, const Json& changes);
 
 // The same merge as the service stores it: new elements get fresh ids within their list (one
-// more than the highest id up to kMaxId there) and their `playerId`, `routeId` and `PlayerID`
-// from the records that hold them; no `_new` or `_delete` mark is kept. `changes` may be a
-// change set or a whole document.
+// more than the highest id there, ids beyond document::kHighestId passed over) and their
+// `playerId`, `routeId` and `PlayerID` from the records that hold them; no `_new` or `_delete` mark
+// is kept. `changes` may be a change set or a whole document.
 Json mergeStored(Json stored, const Json& changes);
 
 }  // namespace change_set

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "service_fixture.h"
+#include "store.h"
 
 using namespace service_test;
 
@@ -26,6 +27,14 @@ std::string nestedRecords(int levels) {
     return repeated("{\"plays\":[", levels) + "{}" + repeated("]}", levels);
 }
 
+// The records (objects) in a value.
+int records(const Json& value) {
+    int count = value.is_object() ? 1 : 0;
+    if (value.is_structured())
+        for (const Json& child : value) count += records(child);
+    return count;
+}
+
 // `count` copies of `element` in the list `key`.
 std::string listOf(const char* key, const std::string& element, int count) {
     std::string out = std::string("{\"") + key + "\":[";
@@ -35,11 +44,13 @@ std::string listOf(const char* key, const std::string& element, int count) {
 
 class HostileInputTest : public ServiceTest {
 protected:
-    // ann's playbook holding one play; its path.
+    // ann's playbook holding one play of one player with one pass step; its path.
     std::string book(Client& ann) {
         Answer created = ann.post("playbooks", {{"name", "Book"}});
         const std::string path = "playbooks/" + std::to_string(created.body["id"].get<qint64>());
-        EXPECT_EQ(ann.put(path, Json::parse(R"({"plays":[{"_new":true,"name":"Slant"}]})")).status,
+        EXPECT_EQ(ann.put(path, Json::parse(R"({"plays":[{"_new":true,"name":"Slant",
+                            "players":[{"type":"QB","playPasses":[{"PassOrd":1,"moveType":0}]}]}]})"))
+                      .status,
                   200);
         return path;
     }
@@ -53,6 +64,7 @@ TEST_P(HostileInputTest, BodiesBeyondTheLimitsAreRefusedAndTheStoredPlaybookStay
     Client ann = user("ann");
     const std::string path = book(ann);
     const Json before = ann.get(path).body;
+    const int room = 1000 - records(before);  // records an upload may still add
 
     const struct {
         const char* what;
@@ -66,9 +78,8 @@ TEST_P(HostileInputTest, BodiesBeyondTheLimitsAreRefusedAndTheStoredPlaybookStay
         {"more values than allowed", listOf("x", "0", 5001), 413, "PayloadTooLargeError"},
         // The body itself is a record too.
         {"more records than allowed", listOf("plays", "{}", 1000), 413, "PayloadTooLargeError"},
-        // With the document's own record, its nine backgrounds and its play.
-        {"a playbook grown past the record limit", listOf("plays", R"({"_new":true})", 990), 413,
-         "PayloadTooLargeError"},
+        {"a playbook grown past the record limit", listOf("plays", R"({"_new":true})", room + 1),
+         413, "PayloadTooLargeError"},
     };
     for (const auto& c : cases) {
         Answer a = ann.putRaw(path, c.body);
@@ -81,9 +92,60 @@ TEST_P(HostileInputTest, BodiesBeyondTheLimitsAreRefusedAndTheStoredPlaybookStay
     // Right at the limits a body is merged.
     Answer deepest = ann.putRaw(path, nestedLists(31));
     EXPECT_EQ(deepest.status, 200) << deepest.body.dump();
-    Answer most = ann.putRaw(path, listOf("plays", R"({"_new":true})", 989));
+    Answer most = ann.putRaw(path, listOf("plays", R"({"_new":true})", room));
     EXPECT_EQ(most.status, 200) << most.body.dump();
-    EXPECT_EQ(ann.get(path).body["plays"].size(), 990u);
+    EXPECT_EQ(ann.get(path).body["plays"].size(), size_t(room + 1));
+}
+
+TEST_P(HostileInputTest, UploadsThatWouldBreakTheShapeOfTheDocumentAreRefused) {
+    Client ann = user("ann");
+    const std::string path = book(ann);
+    const Json before = ann.get(path).body;
+    const char* const refused[] = {
+        R"({"plays":5})",
+        R"({"plays":[{"id":1},5]})",
+        R"({"plays":[{"id":1,"players":"none"}]})",
+        R"({"categories":[{"_new":true,"name":7}]})",
+        R"({"plays":[{"id":1,"categoryId":"two"}]})",
+        R"({"plays":[{"id":1,"players":[{"id":1,"playPasses":[{"PassOrd":1,"id":9007199254740993}]}]}]})",
+    };
+    for (const char* body : refused) {
+        Answer a = ann.putRaw(path, body);
+        EXPECT_EQ(a.status, 400) << body << ": " << a.body.dump();
+        EXPECT_EQ(a.code(), "BadRequestError") << body;
+        EXPECT_EQ(ann.get(path).body, before) << body;
+    }
+    EXPECT_EQ(
+        ann.post("playbooks", Json::parse(R"({"name":"B","categories":[{"name":[]}]})")).status,
+        400);
+
+    // An id at the top of 32 bits is a whole number like any other: the next one is one more.
+    ASSERT_EQ(ann.putRaw(path, R"({"plays":[{"id":1,"players":[{"id":1,
+                         "playPasses":[{"PassOrd":1,"id":2147483647}]}]}]})")
+                  .status,
+              200);
+    Answer next = ann.putRaw(path, R"({"plays":[{"id":1,"players":[{"id":1,
+                             "playPasses":[{"_new":true,"PassOrd":2}]}]}]})");
+    ASSERT_EQ(next.status, 200) << next.body.dump();
+    EXPECT_EQ(next.body["plays"][0]["players"][0]["playPasses"][1]["id"], 2147483648LL);
+}
+
+TEST_P(HostileInputTest, ValuesOfTheWrongShapeStoredEarlierAreDroppedByTheNextUpload) {
+    Client ann = user("ann");
+    const std::string path = book(ann);
+    {
+        // As an earlier version let an upload store it.
+        service::Store store(server->config().database);
+        ASSERT_TRUE(store.open(nullptr));
+        store.exec(QStringLiteral("UPDATE playbooks SET document = ?, revision = revision + 1"),
+                   {QByteArray(R"({"plays":[{"id":1,"name":"Slant"},5],"categories":"none"})")});
+    }
+    Answer merged = ann.put(path, Json::parse(R"({"plays":[{"_new":true,"name":"Dive"}]})"));
+    ASSERT_EQ(merged.status, 200) << merged.body.dump();
+    EXPECT_EQ(merged.body["plays"],
+              Json::parse(R"([{"id":1,"name":"Slant"},{"id":2,"name":"Dive"}])"));
+    EXPECT_FALSE(merged.body.contains("categories"));
+    EXPECT_EQ(ann.get(path).body, merged.body);
 }
 
 // A raw exchange on a fresh connection: what the service answered before closing, or before
