@@ -207,8 +207,10 @@ void mergeListInto(Json& list, const Json& changes, std::string_view listName, c
             continue;
         }
         if (match) {
+            // A stored pass keeps its id: it was matched by its step, and the change's id could
+            // be that of another pass.
             Json& element = list[*match];
-            mergeInto(element, change, mode);
+            mergeInto(element, change, mode, mode == Mode::Store && passes);
             if (mode == Mode::Store) fillReference(element, listName, holderId);
             continue;
         }

@@ -216,4 +216,18 @@ TEST(ChangeSet, StoredMergeCountsIdsInSixtyFourBits) {
     }
 }
 
+TEST(ChangeSet, AStoredPassKeepsItsIdWhateverIdAChangeOfItNames) {
+    const Json stored = baseDocument();
+    // Passes are matched by player and step; an id from the app's side would collide with the
+    // id of the player's other pass.
+    const Json changes = Json::parse(R"({"plays":[{"id":1,"players":[{"id":5,
+        "playPasses":[{"PassOrd":1,"PlayerID":5,"id":2,"TargetX":0.9}]}]}]})");
+    const Json merged = change_set::mergeStored(stored, changes);
+    const Json& passes = merged["plays"][0]["players"][0]["playPasses"];
+    ASSERT_EQ(passes.size(), 2u);
+    EXPECT_EQ(passes[0]["id"], 1);
+    EXPECT_EQ(passes[0]["TargetX"], 0.9);
+    EXPECT_EQ(passes[1]["id"], 2);
+}
+
 }  // namespace

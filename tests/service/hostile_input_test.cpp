@@ -54,6 +54,14 @@ protected:
                   200);
         return path;
     }
+
+    // Replaces the stored document of every playbook, as an earlier version let uploads do.
+    void storeAsBefore(const char* document) {
+        service::Store store(server->config().database);
+        ASSERT_TRUE(store.open(nullptr));
+        store.exec(QStringLiteral("UPDATE playbooks SET document = ?, revision = revision + 1"),
+                   {QByteArray(document)});
+    }
 };
 
 TEST_P(HostileInputTest, BodiesBeyondTheLimitsAreRefusedAndTheStoredPlaybookStaysAsItWas) {
@@ -107,7 +115,7 @@ TEST_P(HostileInputTest, UploadsThatWouldBreakTheShapeOfTheDocumentAreRefused) {
         R"({"plays":[{"id":1,"players":"none"}]})",
         R"({"categories":[{"_new":true,"name":7}]})",
         R"({"plays":[{"id":1,"categoryId":"two"}]})",
-        R"({"plays":[{"id":1,"players":[{"id":1,"playPasses":[{"PassOrd":1,"id":9007199254740993}]}]}]})",
+        R"({"plays":[{"id":1,"categoryId":9007199254740993}]})",
     };
     for (const char* body : refused) {
         Answer a = ann.putRaw(path, body);
@@ -120,26 +128,16 @@ TEST_P(HostileInputTest, UploadsThatWouldBreakTheShapeOfTheDocumentAreRefused) {
         400);
 
     // An id at the top of 32 bits is a whole number like any other: the next one is one more.
-    ASSERT_EQ(ann.putRaw(path, R"({"plays":[{"id":1,"players":[{"id":1,
-                         "playPasses":[{"PassOrd":1,"id":2147483647}]}]}]})")
-                  .status,
-              200);
-    Answer next = ann.putRaw(path, R"({"plays":[{"id":1,"players":[{"id":1,
-                             "playPasses":[{"_new":true,"PassOrd":2}]}]}]})");
+    storeAsBefore(R"({"plays":[{"id":2147483647,"name":"Slant"}]})");
+    Answer next = ann.putRaw(path, R"({"plays":[{"_new":true,"name":"Dive"}]})");
     ASSERT_EQ(next.status, 200) << next.body.dump();
-    EXPECT_EQ(next.body["plays"][0]["players"][0]["playPasses"][1]["id"], 2147483648LL);
+    EXPECT_EQ(next.body["plays"][1]["id"], 2147483648LL);
 }
 
 TEST_P(HostileInputTest, ValuesOfTheWrongShapeStoredEarlierAreDroppedByTheNextUpload) {
     Client ann = user("ann");
     const std::string path = book(ann);
-    {
-        // As an earlier version let an upload store it.
-        service::Store store(server->config().database);
-        ASSERT_TRUE(store.open(nullptr));
-        store.exec(QStringLiteral("UPDATE playbooks SET document = ?, revision = revision + 1"),
-                   {QByteArray(R"({"plays":[{"id":1,"name":"Slant"},5],"categories":"none"})")});
-    }
+    storeAsBefore(R"({"plays":[{"id":1,"name":"Slant"},5],"categories":"none"})");
     Answer merged = ann.put(path, Json::parse(R"({"plays":[{"_new":true,"name":"Dive"}]})"));
     ASSERT_EQ(merged.status, 200) << merged.body.dump();
     EXPECT_EQ(merged.body["plays"],
