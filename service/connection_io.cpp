@@ -119,16 +119,23 @@ ssize_t ConnectionStream::read(char* ptr, size_t size) {
     }
 }
 
+// All of it, as a blocking socket would: the library takes a short write for a whole one.
 ssize_t ConnectionStream::write(const char* ptr, size_t size) {
-    const auto deadline = Clock::now() + m_writeTime;
-    for (;;) {
+    size_t done = 0;
+    auto deadline = Clock::now() + m_writeTime;
+    while (done < size) {
         size_t sent = 0;
-        const Io io = writeSome(m_c, ptr, size, &sent);
-        if (io == Io::Done) return ssize_t(sent);
+        const Io io = writeSome(m_c, ptr + done, size - done, &sent);
+        if (io == Io::Done) {
+            done += sent;
+            deadline = Clock::now() + m_writeTime;
+            continue;
+        }
         if (io == Io::End || io == Io::Failed) return writeFail();
         if (!waitFor(m_c.fd, io == Io::WantRead ? POLLIN : POLLOUT, deadline, m_stop))
             return writeFail();
     }
+    return ssize_t(size);
 }
 
 void ConnectionStream::get_remote_ip_and_port(std::string& ip, int& port) const {

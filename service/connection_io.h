@@ -51,7 +51,7 @@ bool waitFor(int fd, short events, Clock::time_point deadline, int stop);
 
 // The stream of one request: what the doorway already received first, then the socket. Reads
 // end at `bodyTime` from the start of the request or after `budget` bytes from the socket;
-// each write ends after `writeTime` without progress; both end when `stop` is signalled.
+// a write ends after `writeTime` without progress; both end when `stop` is signalled.
 class ConnectionStream : public httplib::Stream {
 public:
     ConnectionStream(Connection& c, std::chrono::milliseconds bodyTime,

@@ -229,7 +229,8 @@ std::string PlaybookStore::mergeContent(const SessionUser& user, qint64 id, cons
         if (tree)
             stored = std::move(*tree);
         else
-            stored = document::parseJson(playbook.body);
+            stored = body::parseValue(
+                std::string_view(playbook.body.constData(), size_t(playbook.body.size())));
         if (!stored) throw StoreError("a stored playbook cannot be read");
         merge::Merged merged = merge::mergeUpload(std::move(*stored), content, m_limits);
         if (merged.name && playbook.access == Access::Owner && !merged.name->isEmpty())

@@ -1,10 +1,11 @@
-// What the service makes of a request body: JSON parsed within limits of nesting (the
+// What the service makes of the JSON it reads: a body is parsed within limits of nesting (the
 // document reader's), values, records and fields per record, so that no body can exhaust the
 // stack (nlohmann copies and writes values recursively), the memory, or the time of the merge
-// (fields of a record are found by a linear search). Query values and stored documents are
-// parsed by document::parseJson, which bounds the nesting alone. Free functions without state.
+// (fields of a record are found by a linear search); query values and stored documents within
+// the nesting limit alone. Parsing takes time in proportion to the text. Free functions.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "document/document_shape.h"
@@ -30,6 +31,11 @@ Limits limitsOf(const ServiceConfig& config);
 // kMaxDepth or has a record of more than kMaxFields fields; 413 when it holds more values or
 // records than the limits allow (the byte limit is the reader's).
 Json parseObject(std::string_view text, const Limits& limits);
+
+// Any JSON value nested at most kMaxDepth deep; nothing when the text is not one. (As
+// document::parseJson, without its parser callback, which makes nlohmann scan a list at the end
+// of each of its records.)
+std::optional<Json> parseValue(std::string_view text);
 
 // The records (objects) in `value`, counted without recursion.
 size_t countRecords(const Json& value);

@@ -64,7 +64,7 @@ std::string readBody(const Request& req, const httplib::ContentReader& reader, s
 
 // A query value holding JSON.
 Json queryJson(const Request& req, const char* key) {
-    return document::parseJson(req.get_param_value(key)).value_or(Json());
+    return body::parseValue(req.get_param_value(key)).value_or(Json());
 }
 
 qint64 idOf(const Request& req) {
