@@ -422,7 +422,8 @@ bool ConnectionServer::process_and_close_socket(socket_t sock) {
 
 namespace connection {
 
-void closeAfterAnswer() {
+void closeAfterAnswer(httplib::Response& res) {
+    res.set_header("Connection", "close");
     if (t_current) t_current->closeAfter = true;
 }
 

@@ -56,8 +56,9 @@ private:
 // For the handlers, about the connection of the request they are handling.
 namespace connection {
 
-// The connection closes once this answer is written (the rest of a refused body is not read).
-void closeAfterAnswer();
+// The connection closes once this answer is written (the rest of a refused body is not read);
+// the answer says so.
+void closeAfterAnswer(httplib::Response& res);
 // The body of this request stopped arriving within its time.
 bool timedOut();
 

@@ -39,12 +39,13 @@ ApiError tooLarge(size_t maxBytes) {
 
 // The body as it arrives, refused as soon as it passes `maxBytes` however it is framed. What is
 // left unread of a refused body would be taken for the next request: the connection closes.
-std::string readBody(const Request& req, const httplib::ContentReader& reader, size_t maxBytes) {
+std::string readBody(const Request& req, Response& res, const httplib::ContentReader& reader,
+                     size_t maxBytes) {
     const bool chunked = req.has_header("Transfer-Encoding");
     // A request with neither a length nor chunks has no body.
     if (!chunked && !req.has_header("Content-Length")) return {};
     if (!chunked && req.get_header_value<uint64_t>("Content-Length") > maxBytes) {
-        connection::closeAfterAnswer();
+        connection::closeAfterAnswer(res);
         throw tooLarge(maxBytes);
     }
     std::string text;
@@ -55,7 +56,7 @@ std::string readBody(const Request& req, const httplib::ContentReader& reader, s
         return !over;
     });
     if (complete) return text;
-    connection::closeAfterAnswer();
+    connection::closeAfterAnswer(res);
     if (over) throw tooLarge(maxBytes);
     if (connection::timedOut())
         throw ApiError(408, "RequestTimeoutError", "The body did not arrive in time.");
@@ -116,12 +117,12 @@ httplib::Server::HandlerWithContentReader guardedWithBody(size_t maxBytes, Handl
         bool read = false;
         const BodyText text = [&] {
             read = true;
-            return readBody(req, reader, maxBytes);
+            return readBody(req, res, reader, maxBytes);
         };
         answer(req, res, [&] { handler(req, res, text); });
         if (!read && (req.has_header("Transfer-Encoding") ||
                       req.get_header_value<uint64_t>("Content-Length") > 0))
-            connection::closeAfterAnswer();
+            connection::closeAfterAnswer(res);
     };
 }
 
@@ -160,11 +161,13 @@ void Routes::install(httplib::Server& http) {
     http.set_pre_routing_handler([this](const Request& req, Response& res) {
         // Decoded before a handler could count it, a compressed body has no size limit; and a
         // transfer coding the library does not read would be read to the connection's end.
-        const std::string encoding = req.get_header_value("Content-Encoding");
-        const std::string transfer = req.get_header_value("Transfer-Encoding");
-        if ((!encoding.empty() && encoding != "identity") ||
-            (!transfer.empty() && transfer != "chunked")) {
-            connection::closeAfterAnswer();
+        const QString encoding = QString::fromStdString(req.get_header_value("Content-Encoding"));
+        const QString transfer = QString::fromStdString(req.get_header_value("Transfer-Encoding"));
+        if ((!encoding.isEmpty() &&
+             encoding.compare(QLatin1String("identity"), Qt::CaseInsensitive) != 0) ||
+            (!transfer.isEmpty() &&
+             transfer.compare(QLatin1String("chunked"), Qt::CaseInsensitive) != 0)) {
+            connection::closeAfterAnswer(res);
             sendError(res, 415, "UnsupportedMediaTypeError",
                       "Bodies are taken uncompressed, whole or in chunks.");
             return httplib::Server::HandlerResponse::Handled;
@@ -173,13 +176,13 @@ void Routes::install(httplib::Server& http) {
         const QString appId =
             QString::fromStdString(req.get_header_value("Vantrel-Application-Id"));
         if (appId.isEmpty() || !m_config.appIds.contains(appId)) {
-            connection::closeAfterAnswer();  // the body, if any, is not read
+            connection::closeAfterAnswer(res);  // the body, if any, is not read
             sendError(res, 400, "InvalidApplicationError", "Unknown application.");
             return httplib::Server::HandlerResponse::Handled;
         }
         const std::string version = req.get_header_value("Accept-Version");
         if (!version.empty() && version != "2.0.0") {
-            connection::closeAfterAnswer();
+            connection::closeAfterAnswer(res);
             sendError(res, 400, "UnsupportedVersionError", "This service speaks version 2.0.0.");
             return httplib::Server::HandlerResponse::Handled;
         }

@@ -216,6 +216,10 @@ TEST_P(HostileInputTest, TheBodyLimitHoldsHoweverTheBodyIsFramed) {
     for (const auto& c : cases) {
         const std::string answer = exchange(server->port(), c.request);
         EXPECT_NE(answer.find(c.status), std::string::npos) << c.what << ": " << answer;
+        // What is left of a refused body is not taken for another request.
+        if (std::string(c.status) != " 400 ") {
+            EXPECT_NE(answer.find("Connection: close"), std::string::npos) << c.what;
+        }
         EXPECT_EQ(ann.get(path).body, before) << c.what;
     }
 }
