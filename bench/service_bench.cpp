@@ -1,6 +1,7 @@
 // Requests per second and p99 latency of vantrel-network's `get` and `update` of a large
 // playbook, at 1 and 50 concurrent clients over loopback HTTP, against nginx serving the same
-// bytes as a static file (the practical limit of this machine and client).
+// bytes as a static file (the practical limit of this machine and client); and the time of the
+// stored merge as a change set grows.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "document/change_set.h"
+#include "request_body.h"
 #include "server.h"
 #include "shell/json.h"
 
@@ -107,6 +110,7 @@ struct World {
         config.database = dir.filePath(QStringLiteral("network.db"));
         config.passwordHashing = QStringLiteral("minimal");
         config.threads = 64;
+        config.maxConnectionsPerAddress = 0;  // 50 clients on one loopback address
         config.accessLog = qEnvironmentVariableIsSet("VANTREL_BENCH_LOG");
         server = std::make_unique<service::Server>(config);
         QString error;
@@ -250,6 +254,37 @@ void BM_NginxStaticSameBytes(benchmark::State& state) {
         return r && r->body.size() == w.bytes.size() ? r->status : 0;
     });
 }
+
+// A change set of n empty records (what an upload of `{"plays":[{},{},…]}` is) merged into a
+// playbook as the service stores it: each becomes a new play with the next id. The fitted
+// complexity shows whether matching and id assignment stay linear in n.
+void BM_MergeStoredNewRecords(benchmark::State& state) {
+    const Json stored = {{"plays", Json::array()}};
+    Json changes = {{"plays", Json::array()}};
+    for (int64_t i = 0; i < state.range(0); ++i) changes["plays"].push_back(Json::object());
+    for (auto _ : state) benchmark::DoNotOptimize(change_set::mergeStored(stored, changes));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_MergeStoredNewRecords)
+    ->RangeMultiplier(2)
+    ->Range(1 << 10, 1 << 16)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+// The same body as text, parsed within the service's limits: linear in n as well (a parser
+// callback made nlohmann scan the list at the end of each record).
+void BM_ParseBodyRecords(benchmark::State& state) {
+    std::string text = "{\"plays\":[";
+    for (int64_t i = 0; i < state.range(0); ++i) text += i ? ",{}" : "{}";
+    text += "]}";
+    for (auto _ : state) benchmark::DoNotOptimize(service::body::parseObject(text, {}));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ParseBodyRecords)
+    ->RangeMultiplier(2)
+    ->Range(1 << 10, 1 << 16)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 // Bounded: each case runs for about two seconds of real time.
 BENCHMARK(BM_ServiceGet)->Threads(1)->Threads(50)->UseRealTime()->MinTime(2.0);

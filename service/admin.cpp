@@ -59,7 +59,9 @@ int run(const QStringList& words, const ServiceConfig& given) {
             (verb == QLatin1String("confirm") || verb == QLatin1String("disable"))) {
             const bool done = verb == QLatin1String("confirm") ? users.setConfirmed(words[2])
                                                                : users.setDisabled(words[2]);
-            say(done ? QStringLiteral("%1: %2ed").arg(words[2], verb.chopped(1))
+            const QString outcome = verb == QLatin1String("confirm") ? QStringLiteral("confirmed")
+                                                                     : QStringLiteral("disabled");
+            say(done ? words[2] + QStringLiteral(": ") + outcome
                      : QStringLiteral("no such user: ") + words[2]);
             return done ? 0 : 1;
         }

@@ -1,7 +1,12 @@
 #include "merge.h"
 
 #include <array>
+#include <cstdio>
 #include <string_view>
+
+#include "api_error.h"
+#include "document/change_set.h"
+#include "document/document_shape.h"
 
 namespace service::merge {
 
@@ -34,6 +39,38 @@ QByteArray storedBody(Json document) {
             ++it;
     }
     return QByteArray::fromStdString(document.dump());
+}
+
+Merged mergeUpload(Json stored, const Json& content, const body::Limits& limits) {
+    Merged merged;
+    // A document stored before its shape was checked may hold values of the wrong shape
+    // already: the upload is not blamed for those; they are dropped on the way.
+    const bool storedWasSound = !document::shapeError(stored);
+    merged.document = change_set::mergeStored(std::move(stored), content);
+    if (auto name = merged.document.find("name"); name != merged.document.end()) {
+        if (name->is_string()) merged.name = QString::fromStdString(name->get<std::string>());
+        merged.document.erase(name);
+    }
+    if (auto fault = document::shapeError(merged.document)) {
+        if (storedWasSound)
+            throw ApiError::badRequest("The playbook would not be valid: " + fault->toStdString() +
+                                       ".");
+        for (const QString& dropped : document::repairShape(merged.document))
+            std::fprintf(stderr, "(W) a stored playbook lost a value of the wrong shape: %s\n",
+                         qPrintable(dropped));
+    }
+    // Every stored playbook could be uploaded whole in one body.
+    if (body::countRecords(merged.document) > limits.maxRecords)
+        throw ApiError(
+            413, "PayloadTooLargeError",
+            "The playbook would hold more than " + std::to_string(limits.maxRecords) + " records.");
+    // The stored tree holds no service fields: contentOf kept only the name, taken out above.
+    merged.body = QByteArray::fromStdString(merged.document.dump());
+    if (size_t(merged.body.size()) > limits.maxBytes)
+        throw ApiError(
+            413, "PayloadTooLargeError",
+            "The playbook would be larger than " + std::to_string(limits.maxBytes) + " bytes.");
+    return merged;
 }
 
 Json summary(const Head& head) {

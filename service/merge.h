@@ -2,10 +2,12 @@
 // content, and how a stored document and its service fields become one answer.
 #pragma once
 
+#include <optional>
 #include <QByteArray>
 #include <QString>
 #include <string>
 
+#include "request_body.h"
 #include "shell/json.h"
 
 namespace service::merge {
@@ -18,6 +20,17 @@ Json contentOf(Json upload, bool byOwner);
 
 // The stored form of a document: compact JSON without the service fields.
 QByteArray storedBody(Json document);
+
+struct Merged {
+    Json document;                // without service fields
+    QByteArray body;              // its stored form
+    std::optional<QString> name;  // the new name the content carried
+};
+
+// `content` (from contentOf) merged into a stored document, checked before anything is stored:
+// ApiError 400 when the result has not the shape of a playbook document (document::shapeError)
+// and 413 when it would hold more records or bytes than one body may.
+Merged mergeUpload(Json stored, const Json& content, const body::Limits& limits);
 
 struct Head {
     qint64 id = 0;

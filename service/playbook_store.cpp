@@ -4,6 +4,8 @@
 #include "clock.h"
 #include "document/backgrounds.h"
 #include "document/change_set.h"
+#include "document/document_shape.h"
+#include "request_body.h"
 
 namespace service {
 namespace {
@@ -46,7 +48,8 @@ std::optional<qint64> idField(const Json& record, const char* key) {
 
 }  // namespace
 
-PlaybookStore::PlaybookStore(Store& store, UserStore& users) : m_store(store), m_users(users) {}
+PlaybookStore::PlaybookStore(Store& store, UserStore& users, const body::Limits& limits)
+    : m_store(store), m_users(users), m_limits(limits) {}
 
 Json PlaybookStore::sharingsOf(qint64 id) {
     Json sharings = Json::array();
@@ -141,6 +144,9 @@ std::string PlaybookStore::create(const SessionUser& user, const Json& body) {
                         {"categories", Json::array()},
                         {"plays", Json::array()}};
     const Json document = change_set::mergeStored(empty, {{"categories", categories}});
+    if (auto fault = document::shapeError(document))
+        throw ApiError::badRequest("The playbook would not be valid: " + fault->toStdString() +
+                                   ".");
     Loaded playbook;
     playbook.head = {0, name, clock::now(), user.username, user.id, Json::array()};
     playbook.body = merge::storedBody(document);
@@ -197,35 +203,68 @@ void PlaybookStore::share(Loaded& playbook, const Json& sharings) {
     save(playbook);
 }
 
-void PlaybookStore::mergeContent(Loaded& playbook, const Json& body) {
-    if (playbook.access == Access::ReadOnly)
-        throw ApiError::forbidden("This playbook is shared read-only.");
-    std::shared_ptr<Json> tree = m_cache.takeTree(playbook.head.id, playbook.revision);
-    Json stored =
-        tree ? std::move(*tree) : Json::parse(playbook.body.constBegin(), playbook.body.constEnd());
-    Json merged = change_set::mergeStored(std::move(stored),
-                                          merge::contentOf(body, playbook.access == Access::Owner));
-    if (auto name = merged.find("name"); name != merged.end()) {
-        playbook.head.name = QString::fromStdString(name->get<std::string>());
-        merged.erase(name);
+std::shared_ptr<std::mutex> PlaybookStore::turnsOf(qint64 id) {
+    std::lock_guard lock(m_turnsLock);
+    if (m_turns.size() > 4096)
+        std::erase_if(m_turns, [](const auto& t) { return t.second.expired(); });
+    std::shared_ptr<std::mutex> turns = m_turns[id].lock();
+    if (!turns) {
+        turns = std::make_shared<std::mutex>();
+        m_turns[id] = turns;
     }
-    // The stored tree holds no service fields: contentOf kept only the name, taken out above.
-    playbook.body = QByteArray::fromStdString(merged.dump());
-    playbook.tree = std::make_shared<Json>(std::move(merged));
-    save(playbook);
+    return turns;
 }
 
-std::string PlaybookStore::update(const SessionUser& user, qint64 id, const Json& body) {
+// The merge runs outside any transaction; the result is written only if the stored revision is
+// still the one merged into. Another instance may have written meanwhile: then merge again.
+std::string PlaybookStore::mergeContent(const SessionUser& user, qint64 id, const Json& content) {
+    const std::shared_ptr<std::mutex> turns = turnsOf(id);
+    std::lock_guard turn(*turns);
+    for (int attempt = 0;; ++attempt) {
+        Loaded playbook = load(user, id, false);
+        if (playbook.access == Access::ReadOnly)
+            throw ApiError::forbidden("This playbook is shared read-only.");
+        std::shared_ptr<Json> tree = m_cache.takeTree(playbook.head.id, playbook.revision);
+        std::optional<Json> stored;
+        if (tree)
+            stored = std::move(*tree);
+        else
+            stored = body::parseValue(
+                std::string_view(playbook.body.constData(), size_t(playbook.body.size())));
+        if (!stored) throw StoreError("a stored playbook cannot be read");
+        merge::Merged merged = merge::mergeUpload(std::move(*stored), content, m_limits);
+        if (merged.name && playbook.access == Access::Owner && !merged.name->isEmpty())
+            playbook.head.name = *merged.name;
+        playbook.body = merged.body;
+        playbook.tree = std::make_shared<Json>(std::move(merged.document));
+        const QString updatedAt = clock::after(playbook.head.updatedAt);
+        const int written = m_store.exec(
+            QStringLiteral("UPDATE playbooks SET name = ?, updated_at = ?, document = ?, "
+                           "revision = revision + 1 WHERE id = ? AND revision = ?"),
+            {playbook.head.name, updatedAt, playbook.body, playbook.head.id, playbook.revision});
+        if (written == 1) {
+            playbook.head.updatedAt = updatedAt;
+            ++playbook.revision;
+            // Only now that it is written may other readers see this revision.
+            m_cache.put(playbook.head.id, playbook.revision, playbook.body, playbook.tree);
+            return merge::answer(playbook.head, playbook.body);
+        }
+        if (attempt >= 20) throw StoreError("the playbook keeps changing while it is merged");
+    }
+}
+
+std::string PlaybookStore::update(const SessionUser& user, qint64 id, Json body) {
     if (!body.is_object()) throw ApiError::badRequest("The body must be a JSON object.");
+    const bool renames = body.size() == 1 && body.contains("name");
+    const bool shares = body.size() == 1 && body.contains("sharings");
+    if (!renames && !shares) return mergeContent(user, id, merge::contentOf(std::move(body), true));
     Loaded playbook;
     m_store.write([&] {
         playbook = load(user, id, true);
-        if (body.size() == 1 && body.contains("name"))
+        if (renames)
             rename(playbook, body["name"]);
-        else if (body.size() == 1 && body.contains("sharings"))
-            share(playbook, body["sharings"]);
         else
-            mergeContent(playbook, body);
+            share(playbook, body["sharings"]);
     });
     // Only now that it is committed may other readers see this revision.
     m_cache.put(playbook.head.id, playbook.revision, playbook.body, playbook.tree);

@@ -2,7 +2,10 @@
 // deleting, with the access rules of owners and sharings. Borrows the Store and UserStore.
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "body_cache.h"
 #include "merge.h"
@@ -16,14 +19,14 @@ enum class Access { None, ReadOnly, Edit, Owner };
 
 class PlaybookStore {
 public:
-    PlaybookStore(Store& store, UserStore& users);
+    PlaybookStore(Store& store, UserStore& users, const body::Limits& limits);
 
     Json list(const SessionUser& user);
     std::string get(const SessionUser& user, qint64 id);
     std::string create(const SessionUser& user, const Json& body);
     // A body of only `name` renames, of only `sharings` shares; anything else is content
     // (a change set or a whole document) merged into the stored document.
-    std::string update(const SessionUser& user, qint64 id, const Json& body);
+    std::string update(const SessionUser& user, qint64 id, Json body);
     void remove(const SessionUser& user, qint64 id);
 
 private:
@@ -39,11 +42,16 @@ private:
     void save(Loaded& playbook);
     void rename(Loaded& playbook, const Json& name);
     void share(Loaded& playbook, const Json& sharings);
-    void mergeContent(Loaded& playbook, const Json& body);
+    std::string mergeContent(const SessionUser& user, qint64 id, const Json& content);
+    // The lock under which uploads to one playbook take turns in this instance.
+    std::shared_ptr<std::mutex> turnsOf(qint64 id);
 
     Store& m_store;
     UserStore& m_users;
+    const body::Limits m_limits;
     BodyCache m_cache{qsizetype(256) * 1024 * 1024};
+    std::mutex m_turnsLock;
+    std::unordered_map<qint64, std::weak_ptr<std::mutex>> m_turns;
 };
 
 }  // namespace service

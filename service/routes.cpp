@@ -1,11 +1,13 @@
 #include "routes.h"
 
-#include <chrono>
 #include <cstdio>
+#include <functional>
 
 #include <httplib.h>
 
 #include "api_error.h"
+#include "connections.h"
+#include "request_body.h"
 
 namespace service {
 namespace {
@@ -30,11 +32,40 @@ void sendText(Response& res, std::string body, int status = 200) {
     res.set_content(std::move(body), kJson);
 }
 
-Json bodyOf(const Request& req) {
-    Json body = Json::parse(req.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object())
-        throw ApiError::badRequest("The body must be a JSON object.");
-    return body;
+ApiError tooLarge(size_t maxBytes) {
+    return {413, "PayloadTooLargeError",
+            "The body is larger than " + std::to_string(maxBytes) + " bytes."};
+}
+
+// The body as it arrives, refused as soon as it passes `maxBytes` however it is framed. What is
+// left unread of a refused body would be taken for the next request: the connection closes.
+std::string readBody(const Request& req, Response& res, const httplib::ContentReader& reader,
+                     size_t maxBytes) {
+    const bool chunked = req.has_header("Transfer-Encoding");
+    // A request with neither a length nor chunks has no body.
+    if (!chunked && !req.has_header("Content-Length")) return {};
+    if (!chunked && req.get_header_value<uint64_t>("Content-Length") > maxBytes) {
+        connection::closeAfterAnswer(res);
+        throw tooLarge(maxBytes);
+    }
+    std::string text;
+    bool over = false;
+    const bool complete = reader([&](const char* data, size_t size) {
+        over = text.size() + size > maxBytes;
+        if (!over) text.append(data, size);
+        return !over;
+    });
+    if (complete) return text;
+    connection::closeAfterAnswer(res);
+    if (over) throw tooLarge(maxBytes);
+    if (connection::timedOut())
+        throw ApiError(408, "RequestTimeoutError", "The body did not arrive in time.");
+    throw ApiError::badRequest("The body could not be read.");
+}
+
+// A query value holding JSON.
+Json queryJson(const Request& req, const char* key) {
+    return body::parseValue(req.get_param_value(key)).value_or(Json());
 }
 
 qint64 idOf(const Request& req) {
@@ -54,36 +85,70 @@ QString param(const Request& req, const char* key) {
 
 // Failures of the service itself are logged without anything the request carried.
 template <typename Handler>
+void answer(const Request& req, Response& res, Handler&& handler) {
+    try {
+        handler();
+    } catch (const ApiError& e) {
+        sendError(res, e.status(), e.code(), e.what());
+    } catch (const Json::exception&) {
+        sendError(res, 400, "BadRequestError", "The request holds a value of the wrong type.");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "(E) %s %s failed: %s\n", req.method.c_str(), req.path.c_str(),
+                     e.what());
+        sendError(res, 500, "InternalServerError", "The service could not do that.");
+    }
+}
+
+template <typename Handler>
 httplib::Server::Handler guarded(Handler handler) {
     return [handler](const Request& req, Response& res) {
-        try {
-            handler(req, res);
-        } catch (const ApiError& e) {
-            sendError(res, e.status(), e.code(), e.what());
-        } catch (const Json::exception&) {
-            sendError(res, 400, "BadRequestError", "The request holds a value of the wrong type.");
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "(E) %s %s failed: %s\n", req.method.c_str(), req.path.c_str(),
-                         e.what());
-            sendError(res, 500, "InternalServerError", "The service could not do that.");
-        }
+        answer(req, res, [&] { handler(req, res); });
     };
 }
 
+using BodyText = std::function<std::string()>;
+
+// The same for a request with a body: the handler reads its text when it needs it (after the
+// session is checked). A body left unread would be taken for the next request.
+template <typename Handler>
+httplib::Server::HandlerWithContentReader guardedWithBody(size_t maxBytes, Handler handler) {
+    return [maxBytes, handler](const Request& req, Response& res,
+                               const httplib::ContentReader& reader) {
+        bool read = false;
+        const BodyText text = [&] {
+            read = true;
+            return readBody(req, res, reader, maxBytes);
+        };
+        answer(req, res, [&] { handler(req, res, text); });
+        if (!read && (req.has_header("Transfer-Encoding") ||
+                      req.get_header_value<uint64_t>("Content-Length") > 0))
+            connection::closeAfterAnswer(res);
+    };
+}
+
+// The code of an answer the library made itself (every code here is in the API reference).
 const char* codeOfStatus(int status) {
     switch (status) {
-        case 400:
-            return "BadRequestError";
         case 401:
             return "UnauthorizedError";
         case 403:
             return "ForbiddenError";
         case 404:
             return "NotFoundError";
+        case 408:
+            return "RequestTimeoutError";
         case 413:
             return "PayloadTooLargeError";
+        case 414:
+            return "UriTooLongError";
+        case 415:
+            return "UnsupportedMediaTypeError";
+        case 416:
+            return "RangeNotSatisfiableError";
+        case 429:
+            return "TooManyRequestsError";
         default:
-            return "ServerError";
+            return status < 500 ? "BadRequestError" : "InternalServerError";
     }
 }
 
@@ -94,15 +159,30 @@ Routes::Routes(const ServiceConfig& config, UserStore& users, PlaybookStore& pla
 
 void Routes::install(httplib::Server& http) {
     http.set_pre_routing_handler([this](const Request& req, Response& res) {
+        // Decoded before a handler could count it, a compressed body has no size limit; and a
+        // transfer coding the library does not read would be read to the connection's end.
+        const QString encoding = QString::fromStdString(req.get_header_value("Content-Encoding"));
+        const QString transfer = QString::fromStdString(req.get_header_value("Transfer-Encoding"));
+        if ((!encoding.isEmpty() &&
+             encoding.compare(QLatin1String("identity"), Qt::CaseInsensitive) != 0) ||
+            (!transfer.isEmpty() &&
+             transfer.compare(QLatin1String("chunked"), Qt::CaseInsensitive) != 0)) {
+            connection::closeAfterAnswer(res);
+            sendError(res, 415, "UnsupportedMediaTypeError",
+                      "Bodies are taken uncompressed, whole or in chunks.");
+            return httplib::Server::HandlerResponse::Handled;
+        }
         if (req.path.rfind("/api/", 0) != 0) return httplib::Server::HandlerResponse::Unhandled;
         const QString appId =
             QString::fromStdString(req.get_header_value("Vantrel-Application-Id"));
         if (appId.isEmpty() || !m_config.appIds.contains(appId)) {
+            connection::closeAfterAnswer(res);  // the body, if any, is not read
             sendError(res, 400, "InvalidApplicationError", "Unknown application.");
             return httplib::Server::HandlerResponse::Handled;
         }
         const std::string version = req.get_header_value("Accept-Version");
         if (!version.empty() && version != "2.0.0") {
+            connection::closeAfterAnswer(res);
             sendError(res, 400, "UnsupportedVersionError", "This service speaks version 2.0.0.");
             return httplib::Server::HandlerResponse::Handled;
         }
@@ -132,20 +212,21 @@ void Routes::install(httplib::Server& http) {
                  m_users.authenticate(tokenOf(req));
                  if (!req.has_param("where"))
                      throw ApiError::badRequest("Say where or how to log in.");
-                 const Json where = Json::parse(req.get_param_value("where"), nullptr, false);
+                 const Json where = queryJson(req, "where");
                  if (!where.is_object()) throw ApiError::badRequest("where must be a JSON object.");
-                 if (where.contains("email")) {
-                     sendJson(res, m_users.find(QStringLiteral("email"),
-                                                jsonutil::text(where, "email")));
-                 } else if (where.contains("username")) {
-                     sendJson(res, m_users.find(QStringLiteral("username"),
-                                                jsonutil::text(where, "username")));
-                 } else {
-                     throw ApiError::badRequest("where names email or username.");
-                 }
+                 const char* field = where.contains("email")      ? "email"
+                                     : where.contains("username") ? "username"
+                                                                  : nullptr;
+                 if (!field || !where[field].is_string())
+                     throw ApiError::badRequest("where names an email or a username as text.");
+                 sendJson(res,
+                          m_users.find(QString::fromLatin1(field), jsonutil::text(where, field)));
              }));
-    http.Post("/api/users", guarded([this](const Request& req, Response& res) {
-                  sendJson(res, m_users.registerUser(bodyOf(req)), 201);
+    const body::Limits limits = body::limitsOf(m_config);
+    http.Post("/api/users",
+              guardedWithBody(limits.maxBytes, [this, limits](const Request&, Response& res,
+                                                              const BodyText& text) {
+                  sendJson(res, m_users.registerUser(body::parseObject(text(), limits)), 201);
               }));
     http.Delete("/api/users/session", guarded([this](const Request& req, Response& res) {
                     m_users.authenticate(tokenOf(req));
@@ -156,8 +237,7 @@ void Routes::install(httplib::Server& http) {
                  const SessionUser user = m_users.authenticate(tokenOf(req));
                  bool withTeam = false;
                  if (req.has_param("include")) {
-                     const Json include =
-                         Json::parse(req.get_param_value("include"), nullptr, false);
+                     const Json include = queryJson(req, "include");
                      if (!include.is_array())
                          throw ApiError::badRequest("include must be a JSON list.");
                      for (const Json& item : include) withTeam = withTeam || item == "team";
@@ -168,17 +248,22 @@ void Routes::install(httplib::Server& http) {
     http.Get("/api/playbooks", guarded([this](const Request& req, Response& res) {
                  sendJson(res, m_playbooks.list(m_users.authenticate(tokenOf(req))));
              }));
-    http.Post("/api/playbooks", guarded([this](const Request& req, Response& res) {
+    http.Post("/api/playbooks",
+              guardedWithBody(limits.maxBytes, [this, limits](const Request& req, Response& res,
+                                                              const BodyText& text) {
                   const SessionUser user = m_users.authenticate(tokenOf(req));
-                  sendText(res, m_playbooks.create(user, bodyOf(req)), 201);
+                  sendText(res, m_playbooks.create(user, body::parseObject(text(), limits)), 201);
               }));
     http.Get(R"(/api/playbooks/(\d+))", guarded([this](const Request& req, Response& res) {
                  const SessionUser user = m_users.authenticate(tokenOf(req));
                  sendText(res, m_playbooks.get(user, idOf(req)));
              }));
-    http.Put(R"(/api/playbooks/(\d+))", guarded([this](const Request& req, Response& res) {
+    http.Put(R"(/api/playbooks/(\d+))",
+             guardedWithBody(limits.maxBytes, [this, limits](const Request& req, Response& res,
+                                                             const BodyText& text) {
                  const SessionUser user = m_users.authenticate(tokenOf(req));
-                 sendText(res, m_playbooks.update(user, idOf(req), bodyOf(req)));
+                 const qint64 id = idOf(req);
+                 sendText(res, m_playbooks.update(user, id, body::parseObject(text(), limits)));
              }));
     http.Delete(R"(/api/playbooks/(\d+))", guarded([this](const Request& req, Response& res) {
                     const SessionUser user = m_users.authenticate(tokenOf(req));

@@ -1,12 +1,12 @@
 #include "server.h"
 
-#include <atomic>
 #include <chrono>
 
 #include <httplib.h>
 #include <sys/socket.h>
 
 #include "auth.h"
+#include "connections.h"
 #include "playbook_store.h"
 #include "routes.h"
 #include "store.h"
@@ -32,24 +32,25 @@ bool Server::start(QString* error) {
     if (!m_store->open(&why)) return fail(QStringLiteral("cannot open the database: ") + why);
     m_hasher = std::make_unique<PasswordHasher>(m_config.passwordHashing.toStdString());
     m_users = std::make_unique<UserStore>(*m_store, *m_hasher, m_config);
-    m_playbooks = std::make_unique<PlaybookStore>(*m_store, *m_users);
+    m_playbooks = std::make_unique<PlaybookStore>(*m_store, *m_users, body::limitsOf(m_config));
     m_routes = std::make_unique<Routes>(m_config, *m_users, *m_playbooks);
 
+    ConnectionLimits limits;
+    limits.workers = std::max(2, m_config.threads);
+    limits.headerTime = std::chrono::seconds(std::max(1, m_config.headerSeconds));
+    limits.bodyTime = std::chrono::seconds(std::max(1, m_config.bodySeconds));
+    limits.idleTime = std::chrono::seconds(std::max(1, m_config.idleSeconds));
+    limits.maxPerAddress = std::max(0, m_config.maxConnectionsPerAddress);
+    // Chunk sizes and line ends come on top of the body itself.
+    limits.maxBodyBytes = 2 * m_config.maxBodyBytes + 64 * 1024;
+    auto http = std::make_unique<ConnectionServer>(limits);
     if (!m_config.tlsCert.isEmpty() || !m_config.tlsKey.isEmpty()) {
-        auto tls = std::make_unique<httplib::SSLServer>(m_config.tlsCert.toLocal8Bit().constData(),
-                                                        m_config.tlsKey.toLocal8Bit().constData());
-        if (!tls->is_valid())
+        if (!http->useTls(m_config.tlsCert.toStdString(), m_config.tlsKey.toStdString()))
             return fail(QStringLiteral("the TLS certificate or key is not usable"));
-        m_http = std::move(tls);
-    } else {
-        m_http = std::make_unique<httplib::Server>();
     }
-    const size_t threads = size_t(std::max(2, m_config.threads));
-    m_http->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    m_http = std::move(http);
+    // Bodies with a length are refused before they are read; chunked ones as they arrive.
     m_http->set_payload_max_length(m_config.maxBodyBytes);
-    m_http->set_keep_alive_max_count(100000);
-    m_http->set_read_timeout(30, 0);
-    m_http->set_write_timeout(60, 0);
     m_routes->install(*m_http);
     // The library listens with a backlog of 5: fifty coaches connecting at once would see
     // connections reset. Keep the listening socket to widen its queue after binding.

@@ -15,6 +15,22 @@ void apply(ServiceConfig& config, QSettings& settings) {
     config.maxBodyBytes =
         settings.value(QStringLiteral("service/maxBodyBytes"), qulonglong(config.maxBodyBytes))
             .toULongLong();
+    config.maxBodyValues =
+        settings.value(QStringLiteral("service/maxBodyValues"), qulonglong(config.maxBodyValues))
+            .toULongLong();
+    config.maxBodyRecords =
+        settings.value(QStringLiteral("service/maxBodyRecords"), qulonglong(config.maxBodyRecords))
+            .toULongLong();
+    config.maxConnectionsPerAddress = settings
+                                          .value(QStringLiteral("service/maxConnectionsPerAddress"),
+                                                 config.maxConnectionsPerAddress)
+                                          .toInt();
+    config.headerSeconds =
+        settings.value(QStringLiteral("service/headerSeconds"), config.headerSeconds).toInt();
+    config.bodySeconds =
+        settings.value(QStringLiteral("service/bodySeconds"), config.bodySeconds).toInt();
+    config.idleSeconds =
+        settings.value(QStringLiteral("service/idleSeconds"), config.idleSeconds).toInt();
     config.sessionDays =
         settings.value(QStringLiteral("service/sessionDays"), config.sessionDays).toInt();
     config.passwordHashing =

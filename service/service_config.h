@@ -16,8 +16,23 @@ struct ServiceConfig {
     bool requireConfirmation = false;
     QString tlsCert;
     QString tlsKey;
+    // Workers that run requests; a connection holds one only while a request is being read,
+    // run and answered.
     int threads = 64;
+    // Open connections one client address may hold (0: no cap; behind a proxy every client
+    // has the proxy's address).
+    int maxConnectionsPerAddress = 32;
+    // A request's head must arrive within headerSeconds of its first byte (of the connection,
+    // for the first request), its body within bodySeconds after the head; an idle kept-alive
+    // connection is closed after idleSeconds.
+    int headerSeconds = 5;
+    int bodySeconds = 60;
+    int idleSeconds = 5;
     size_t maxBodyBytes = 32u * 1024 * 1024;
+    // What one body may hold once parsed: JSON values of any kind, and records (objects) among
+    // them. The largest real playbooks hold about a tenth of each.
+    size_t maxBodyValues = 2'000'000;
+    size_t maxBodyRecords = 400'000;
     int sessionDays = 30;
     // "interactive", "moderate", "sensitive", or "minimal" (only for tests: fast and weak).
     QString passwordHashing = QStringLiteral("interactive");

@@ -1,9 +1,12 @@
 #include "store.h"
 
 #include <atomic>
+#include <cstdio>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
+#include <variant>
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +15,8 @@
 #include <QSqlRecord>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include "account_key.h"
 
 namespace service {
 namespace {
@@ -36,8 +41,32 @@ QString threadTag() {
     return QString::fromStdString(out.str());
 }
 
+// Gives every account its compare keys. Of accounts whose names (or addresses) became one under
+// the keys, the oldest keeps the key; the others can no longer log in by that name.
+void fillAccountKeys(Store& store) {
+    std::set<QString> names;
+    std::set<QString> emails;
+    for (const Row& row :
+         store.select(QStringLiteral("SELECT id, username, email FROM users ORDER BY id"))) {
+        const QString name = accountKey(row[1].toString());
+        const QString email = accountKey(row[2].toString());
+        const bool nameFree = names.insert(name).second;
+        const bool emailFree = emails.insert(email).second;
+        if (!nameFree || !emailFree)
+            std::fprintf(stderr,
+                         "(W) account %lld shares its user name or e-mail address with an older "
+                         "account when letter case is ignored; it keeps only what is its own\n",
+                         row[0].toLongLong());
+        const QVariant none(QMetaType(QMetaType::QString));
+        store.exec(QStringLiteral("UPDATE users SET username_key = ?, email_key = ? WHERE id = ?"),
+                   {nameFree ? QVariant(name) : none, emailFree ? QVariant(email) : none, row[0]});
+    }
+}
+
+using Step = std::variant<const char*, void (*)(Store&)>;
+
 // Schema versions, oldest first. %PK%, %ID% and %BLOB% are filled per database.
-const std::vector<std::vector<const char*>> kMigrations = {
+const std::vector<std::vector<Step>> kMigrations = {
     {
         "CREATE TABLE users (id %PK%, username TEXT NOT NULL, email TEXT NOT NULL, "
         "fullname TEXT NOT NULL DEFAULT '', first_name TEXT, last_name TEXT, "
@@ -63,6 +92,22 @@ const std::vector<std::vector<const char*>> kMigrations = {
         "CREATE INDEX sharings_team ON sharings (with_team)",
         "CREATE TABLE login_failures (subject TEXT NOT NULL, at_ms %ID% NOT NULL)",
         "CREATE INDEX login_failures_subject ON login_failures (subject, at_ms)",
+    },
+    {
+        // Names and addresses compared by Unicode case folding (lower() folds ASCII only).
+        "ALTER TABLE users ADD COLUMN username_key TEXT",
+        "ALTER TABLE users ADD COLUMN email_key TEXT",
+        &fillAccountKeys,
+        "DROP INDEX users_username",
+        "DROP INDEX users_email",
+        "CREATE UNIQUE INDEX users_username_key ON users (username_key)",
+        "CREATE UNIQUE INDEX users_email_key ON users (email_key)",
+        // One counter per name or address, raised in one statement (see UserStore::login).
+        "CREATE TABLE login_attempts (subject TEXT PRIMARY KEY, window_start_ms %ID% NOT NULL, "
+        "attempts INTEGER NOT NULL)",
+        "INSERT INTO login_attempts (subject, window_start_ms, attempts) "
+        "SELECT subject, min(at_ms), count(*) FROM login_failures GROUP BY subject",
+        "DROP TABLE login_failures",
     },
 };
 
@@ -129,14 +174,14 @@ QSqlDatabase Store::connection() {
     return db;
 }
 
-bool Store::open(QString* error) {
+bool Store::open(QString* error, int upToVersion) {
     try {
         if (!m_postgres) {
             const QFileInfo file(m_address);
             QDir().mkpath(file.absolutePath());
         }
         connection();
-        migrate();
+        migrate(upToVersion < 0 ? int(kMigrations.size()) : upToVersion);
         return true;
     } catch (const StoreError& e) {
         if (error) *error = QString::fromUtf8(e.what());
@@ -149,19 +194,23 @@ int Store::schemaVersion() {
     return row && !(*row)[0].isNull() ? (*row)[0].toInt() : 0;
 }
 
-void Store::migrate() {
+void Store::migrate(int upToVersion) {
     exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"));
     const QString pk = m_postgres ? QStringLiteral("BIGSERIAL PRIMARY KEY")
                                   : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
     const QString id = m_postgres ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER");
     const QString blob = m_postgres ? QStringLiteral("BYTEA") : QStringLiteral("BLOB");
-    for (size_t i = 0; i < kMigrations.size(); ++i) {
+    for (size_t i = 0; i < kMigrations.size() && int(i) < upToVersion; ++i) {
         const int version = int(i) + 1;
         write([&] {
             // Checked inside the lock: two instances starting together migrate once.
             if (schemaVersion() >= version) return;
-            for (const char* statement : kMigrations[i]) {
-                QString sql = QString::fromLatin1(statement);
+            for (const Step& step : kMigrations[i]) {
+                if (auto fill = std::get_if<void (*)(Store&)>(&step)) {
+                    (*fill)(*this);
+                    continue;
+                }
+                QString sql = QString::fromLatin1(std::get<const char*>(step));
                 sql.replace(QLatin1String("%PK%"), pk)
                     .replace(QLatin1String("%ID%"), id)
                     .replace(QLatin1String("%BLOB%"), blob);

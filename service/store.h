@@ -31,8 +31,9 @@ public:
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    // Connects and brings the schema to the newest version. False with `error` on failure.
-    bool open(QString* error);
+    // Connects and brings the schema to the newest version (or to `upToVersion`, for tests of
+    // the migrations). False with `error` on failure.
+    bool open(QString* error, int upToVersion = -1);
     bool isPostgres() const { return m_postgres; }
     int schemaVersion();
 
@@ -51,7 +52,7 @@ public:
 
 private:
     QSqlDatabase connection();
-    void migrate();
+    void migrate(int upToVersion);
 
     QString m_address;
     bool m_postgres = false;

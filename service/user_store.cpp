@@ -1,5 +1,6 @@
 #include "user_store.h"
 
+#include "account_key.h"
 #include "api_error.h"
 #include "clock.h"
 
@@ -51,6 +52,10 @@ Json UserStore::registerUser(const Json& form) {
     const std::string password = jsonutil::text(form, "password").toStdString();
     if (username.isEmpty() || email.isEmpty() || password.empty())
         throw ApiError::badRequest("username, email and password are required.");
+    if (hasControlCharacter(username))
+        throw ApiError::badRequest("A username cannot hold control characters.");
+    const QString usernameKey = accountKey(username);
+    const QString emailKey = accountKey(email);
 
     const std::string hash = m_hasher.hash(password);
     if (hash.empty()) throw StoreError("password hashing failed");
@@ -63,13 +68,11 @@ Json UserStore::registerUser(const Json& form) {
     m_store.write([&] {
         const bool nameTaken =
             m_store
-                .selectOne(QStringLiteral("SELECT 1 FROM users WHERE lower(username) = lower(?)"),
-                           {username})
+                .selectOne(QStringLiteral("SELECT 1 FROM users WHERE username_key = ?"),
+                           {usernameKey})
                 .has_value();
         const bool emailTaken =
-            m_store
-                .selectOne(QStringLiteral("SELECT 1 FROM users WHERE lower(email) = lower(?)"),
-                           {email})
+            m_store.selectOne(QStringLiteral("SELECT 1 FROM users WHERE email_key = ?"), {emailKey})
                 .has_value();
         if (nameTaken && emailTaken)
             throw ApiError::conflict("An account with this username and email already exists.");
@@ -78,10 +81,10 @@ Json UserStore::registerUser(const Json& form) {
         qint64 id = 0;
         try {
             id = m_store.insert(
-                QStringLiteral("INSERT INTO users (username, email, fullname, first_name, "
-                               "last_name, password_hash, confirmed, created_at) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"),
-                {username, email, field(form, "fullname"), first, last,
+                QStringLiteral("INSERT INTO users (username, email, username_key, email_key, "
+                               "fullname, first_name, last_name, password_hash, confirmed, "
+                               "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"),
+                {username, email, usernameKey, emailKey, field(form, "fullname"), first, last,
                  QString::fromStdString(hash), m_config.requireConfirmation ? 0 : 1, clock::now()});
         } catch (const StoreError& e) {
             // Another instance took the name or address between the check and the insert.
@@ -97,44 +100,65 @@ Json UserStore::registerUser(const Json& form) {
     return account;
 }
 
-void UserStore::checkAttempts(const QString& account, const QString& address) {
-    const qint64 since = clock::nowMs() - qint64(m_config.windowMinutes) * 60 * 1000;
-    auto count = [&](const QString& subject) {
-        auto row = m_store.selectOne(
-            QStringLiteral("SELECT count(*) FROM login_failures WHERE subject = ? AND at_ms > ?"),
-            {subject, since});
-        return row ? (*row)[0].toInt() : 0;
-    };
-    if (count(QStringLiteral("account:") + account) >= m_config.maxFailuresPerAccount ||
-        count(QStringLiteral("address:") + address) >= m_config.maxFailuresPerAddress)
-        throw ApiError(429, "TooManyRequestsError",
-                       "Too many failed log-in attempts. Please try again later.");
+int UserStore::countAttempt(const QString& subject, qint64 now) {
+    const qint64 windowStart = now - qint64(m_config.windowMinutes) * 60 * 1000;
+    // One statement, so that attempts made at the same moment are all counted.
+    auto row = m_store.selectOne(
+        QStringLiteral("INSERT INTO login_attempts (subject, window_start_ms, attempts) "
+                       "VALUES (?, ?, 1) ON CONFLICT (subject) DO UPDATE SET "
+                       "attempts = CASE WHEN login_attempts.window_start_ms <= ? THEN 1 "
+                       "ELSE login_attempts.attempts + 1 END, "
+                       "window_start_ms = CASE WHEN login_attempts.window_start_ms <= ? THEN ? "
+                       "ELSE login_attempts.window_start_ms END RETURNING attempts"),
+        {subject, now, windowStart, windowStart, now});
+    return row ? (*row)[0].toInt() : 0;
 }
 
-void UserStore::recordFailure(const QString& account, const QString& address) {
+void UserStore::reserveAttempt(const QString& account, const QString& address) {
     const qint64 now = clock::nowMs();
+    // A refused attempt is not counted: the transaction is rolled back.
     m_store.write([&] {
-        m_store.exec(QStringLiteral("DELETE FROM login_failures WHERE at_ms < ?"),
-                     {now - qint64(m_config.windowMinutes) * 60 * 1000});
-        m_store.exec(QStringLiteral("INSERT INTO login_failures (subject, at_ms) VALUES (?, ?)"),
-                     {QStringLiteral("account:") + account, now});
-        m_store.exec(QStringLiteral("INSERT INTO login_failures (subject, at_ms) VALUES (?, ?)"),
-                     {QStringLiteral("address:") + address, now});
+        const int byAccount = countAttempt(account, now);
+        const int byAddress = countAttempt(address, now);
+        if (byAccount > m_config.maxFailuresPerAccount ||
+            byAddress > m_config.maxFailuresPerAddress)
+            throw ApiError(429, "TooManyRequestsError",
+                           "Too many failed log-in attempts. Please try again later.");
     });
+}
+
+void UserStore::releaseAttempt(const QString& account, const QString& address) {
+    m_store.exec(QStringLiteral("DELETE FROM login_attempts WHERE subject = ?"), {account});
+    m_store.exec(QStringLiteral("UPDATE login_attempts SET attempts = attempts - 1 "
+                                "WHERE subject = ? AND attempts > 0"),
+                 {address});
+}
+
+void UserStore::forgetOldAttempts() {
+    const qint64 windowStart = clock::nowMs() - qint64(m_config.windowMinutes) * 60 * 1000;
+    // Rows that an attempt is counting on right now are left for the next time.
+    m_store.exec(m_store.isPostgres()
+                     ? QStringLiteral("DELETE FROM login_attempts WHERE subject IN (SELECT subject "
+                                      "FROM login_attempts WHERE window_start_ms <= ? "
+                                      "FOR UPDATE SKIP LOCKED)")
+                     : QStringLiteral("DELETE FROM login_attempts WHERE window_start_ms <= ?"),
+                 {windowStart});
 }
 
 Json UserStore::login(const QString& identity, bool byEmail, const std::string& password,
                       const QString& address) {
-    const QString account = identity.trimmed().toLower();
-    if (account.isEmpty() || password.empty())
+    const QString key = accountKey(identity);
+    if (key.isEmpty() || password.empty())
         throw ApiError::badRequest("username or email, and password are required.");
-    checkAttempts(account, address);
-    const QString column = byEmail ? QStringLiteral("email") : QStringLiteral("username");
+    // The attempt is counted before the password is checked and uncounted when it was right.
+    const QString accountSubject = QStringLiteral("account:") + key;
+    const QString addressSubject = QStringLiteral("address:") + address;
+    reserveAttempt(accountSubject, addressSubject);
+    const QString column = byEmail ? QStringLiteral("email_key") : QStringLiteral("username_key");
     auto row = m_store.selectOne(
-        QStringLiteral("SELECT %1, password_hash, confirmed, disabled FROM users WHERE "
-                       "lower(%2) = ?")
+        QStringLiteral("SELECT %1, password_hash, confirmed, disabled FROM users WHERE %2 = ?")
             .arg(kAccountColumns, column),
-        {account});
+        {key});
     bool valid = false;
     if (row) {
         valid =
@@ -143,13 +167,12 @@ Json UserStore::login(const QString& identity, bool byEmail, const std::string& 
         m_hasher.verifyNothing(password);
     }
     if (!valid) {
-        recordFailure(account, address);
+        forgetOldAttempts();
         throw ApiError::unauthorized("Invalid username/email or password.");
     }
+    releaseAttempt(accountSubject, addressSubject);
     if (m_config.requireConfirmation && (*row)[8].toInt() == 0)
         throw ApiError::forbidden("This account is not confirmed yet.");
-    m_store.exec(QStringLiteral("DELETE FROM login_failures WHERE subject = ?"),
-                 {QStringLiteral("account:") + account});
     const qint64 id = (*row)[0].toLongLong();
     return openSession(id, "sessionToken", accountRecord(*row));
 }
@@ -180,11 +203,11 @@ Json UserStore::find(const QString& column, const QString& value) {
     const QString sql = column == QLatin1String("email")
                             ? QStringLiteral(
                                   "SELECT id, username FROM users WHERE "
-                                  "lower(email) = lower(?) AND disabled = 0")
+                                  "email_key = ? AND disabled = 0")
                             : QStringLiteral(
                                   "SELECT id, username FROM users WHERE "
-                                  "lower(username) = lower(?) AND disabled = 0");
-    for (const Row& row : m_store.select(sql, {value.trimmed()}))
+                                  "username_key = ? AND disabled = 0");
+    for (const Row& row : m_store.select(sql, {accountKey(value)}))
         users.push_back({{"id", row[0].toLongLong()}, {"username", row[1].toString()}});
     return users;
 }
@@ -209,8 +232,8 @@ Json UserStore::info(const SessionUser& caller, qint64 id, bool withTeam) {
 }
 
 std::optional<qint64> UserStore::userId(const QString& username) {
-    auto row = m_store.selectOne(
-        QStringLiteral("SELECT id FROM users WHERE lower(username) = lower(?)"), {username});
+    auto row = m_store.selectOne(QStringLiteral("SELECT id FROM users WHERE username_key = ?"),
+                                 {accountKey(username)});
     if (!row) return std::nullopt;
     return (*row)[0].toLongLong();
 }
@@ -242,9 +265,8 @@ std::vector<Json> UserStore::listUsers() {
 }
 
 bool UserStore::setConfirmed(const QString& username) {
-    return m_store.exec(QStringLiteral("UPDATE users SET confirmed = 1 WHERE lower(username) = "
-                                       "lower(?)"),
-                        {username}) > 0;
+    return m_store.exec(QStringLiteral("UPDATE users SET confirmed = 1 WHERE username_key = ?"),
+                        {accountKey(username)}) > 0;
 }
 
 bool UserStore::setDisabled(const QString& username) {

@@ -31,7 +31,8 @@ public:
     // The session's user; UnauthorizedError when the token is missing, unknown or expired.
     SessionUser authenticate(const std::string& token);
 
-    // Public fields of the users whose `username` or `email` equals `value` (letter case aside).
+    // Public fields of the users whose `username` or `email` equals `value` (compared by their
+    // accountKey).
     Json find(const QString& field, const QString& value);
     // Oneself: the account with the team when asked; anyone else: the public fields.
     Json info(const SessionUser& caller, qint64 id, bool withTeam);
@@ -47,8 +48,11 @@ public:
     bool setMember(const QString& team, const QString& username, const QString& role);
 
 private:
-    void checkAttempts(const QString& account, const QString& address);
-    void recordFailure(const QString& account, const QString& address);
+    // Log-in attempts per name tried and per address, in a window of windowMinutes.
+    int countAttempt(const QString& subject, qint64 now);
+    void reserveAttempt(const QString& account, const QString& address);
+    void releaseAttempt(const QString& account, const QString& address);
+    void forgetOldAttempts();
     Json openSession(qint64 userId, const char* tokenKey, Json record);
 
     Store& m_store;

@@ -1,5 +1,13 @@
 #include "document/change_set.h"
 
+#include "document/document_shape.h"
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 namespace change_set {
 namespace {
 
@@ -19,22 +27,103 @@ bool flag(const Json& record, const char* key) {
     return it != record.end() && it->is_boolean() && it->get<bool>();
 }
 
-// Elements without their key fields match nothing: pairing them with the first element of the
-// other list would merge unrelated records.
-bool sameKey(const Json& a, const Json& b, bool passes) {
-    if (passes) {
-        return a.contains("PlayerID") && a.contains("PassOrd") && b.contains("PlayerID") &&
-               b.contains("PassOrd") && a["PlayerID"] == b["PlayerID"] &&
-               a["PassOrd"] == b["PassOrd"];
+// A key field as text; values that compare equal as JSON (1 and 1.0) give the same text.
+std::string keyText(const Json& value) {
+    if (value.is_number_unsigned()) return 'i' + std::to_string(value.get<std::uint64_t>());
+    if (value.is_number_integer()) return 'i' + std::to_string(value.get<std::int64_t>());
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (std::floor(number) == number && std::fabs(number) < 9.2e18)
+            return 'i' + std::to_string(std::int64_t(number));
     }
-    return a.contains("id") && b.contains("id") && a["id"] == b["id"];
+    if (value.is_string()) return 's' + value.get<std::string>();
+    return 'j' + value.dump();
 }
 
-std::optional<size_t> findMatch(const Json& list, const Json& record, bool passes) {
-    for (size_t i = 0; i < list.size(); ++i)
-        if (sameKey(list[i], record, passes)) return i;
-    return std::nullopt;
-}
+// Where each key stands in a list, so that a whole change list is matched in one pass.
+// Elements without their key fields match nothing: pairing them with the first element of the
+// other list would merge unrelated records. Of several elements with one key the first still
+// in the list matches.
+class Positions {
+public:
+    Positions(const Json& list, bool passes) : m_passes(passes) {
+        m_slots.reserve(list.size());
+        for (size_t i = 0; i < list.size(); ++i) add(list[i], i);
+    }
+
+    std::optional<size_t> find(const Json& record) const {
+        const auto key = keyOf(record);
+        if (!key) return std::nullopt;
+        auto it = m_slots.find(*key);
+        if (it == m_slots.end() || it->second.first == it->second.at.size()) return std::nullopt;
+        return it->second.at[it->second.first];
+    }
+    // The element `record` found has left the list.
+    void drop(const Json& record) { ++m_slots[*keyOf(record)].first; }
+    // Positions are added in rising order.
+    void add(const Json& element, size_t position) {
+        if (auto key = keyOf(element)) m_slots[*key].at.push_back(position);
+    }
+
+private:
+    std::optional<std::string> keyOf(const Json& record) const {
+        if (!record.is_object()) return std::nullopt;
+        if (m_passes) {
+            auto player = record.find("PlayerID");
+            auto step = record.find("PassOrd");
+            if (player == record.end() || step == record.end()) return std::nullopt;
+            const std::string first = keyText(*player);
+            return std::to_string(first.size()) + ':' + first + keyText(*step);
+        }
+        auto id = record.find("id");
+        if (id == record.end()) return std::nullopt;
+        return keyText(*id);
+    }
+
+    struct Slot {
+        std::vector<size_t> at;
+        size_t first = 0;  // entries before it have left the list
+    };
+    bool m_passes;
+    std::unordered_map<std::string, Slot> m_slots;
+};
+
+// The ids in a list, for the next free one: one more than the highest still there. Ids beyond
+// what a document can hold are passed over, so the next id never overflows.
+class Ids {
+public:
+    // The elements of `list` not marked `gone`.
+    Ids(const Json& list, const std::vector<bool>& gone) {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (!gone[i]) add(list[i]);
+    }
+    void add(const Json& element) {
+        if (auto id = idOf(element)) ++m_count[*id];
+    }
+    void remove(const Json& element) {
+        auto id = idOf(element);
+        if (!id) return;
+        auto it = m_count.find(*id);
+        if (--it->second == 0) m_count.erase(it);
+    }
+    std::int64_t next() const {
+        return m_count.empty() ? 1 : std::max<std::int64_t>(0, m_count.rbegin()->first) + 1;
+    }
+
+private:
+    static std::optional<std::int64_t> idOf(const Json& element) {
+        if (!element.is_object()) return std::nullopt;
+        auto it = element.find("id");
+        if (it == element.end() || !it->is_number_integer()) return std::nullopt;
+        if (it->is_number_unsigned() &&
+            it->get<std::uint64_t>() > std::uint64_t(document::kHighestId))
+            return std::nullopt;
+        const auto id = it->get<std::int64_t>();
+        if (id > document::kHighestId) return std::nullopt;
+        return id;
+    }
+    std::map<std::int64_t, int> m_count;
+};
 
 std::optional<Json> passDifference(const Json& oldPass, const Json& newPass) {
     Json out = Json::object();
@@ -62,15 +151,6 @@ Json removal(const Json& oldElement, bool passes) {
     return out;
 }
 
-int nextId(const Json& list) {
-    int highest = 0;
-    for (const auto& element : list) {
-        auto it = element.find("id");
-        if (it != element.end() && it->is_number()) highest = std::max(highest, it->get<int>());
-    }
-    return highest + 1;
-}
-
 // A stored element refers to the record that holds it; the reference follows where it stands.
 void fillReference(Json& element, std::string_view listName, const Json& holderId) {
     if (holderId.is_null()) return;
@@ -83,57 +163,83 @@ void fillReference(Json& element, std::string_view listName, const Json& holderI
 }
 
 // Merges in place: large stored documents are changed where they lie, never copied whole.
-void mergeInto(Json& out, const Json& changes, Mode mode);
+// `skipId` leaves the change's `id` out (a new stored record keeps the id it was given).
+void mergeInto(Json& out, const Json& changes, Mode mode, bool skipId = false);
+
+// A stored pass is matched by its step and the player that holds it, whatever player it names.
+// Nothing when the change has no step.
+std::optional<Json> storedPassKey(const Json& change, const Json& holderId) {
+    Json keyed = {{"PassOrd", change.value("PassOrd", Json())},
+                  {"PlayerID", change.value("PlayerID", Json())}};
+    fillReference(keyed, kPasses, holderId);
+    if (keyed["PassOrd"].is_null()) return std::nullopt;
+    return keyed;
+}
 
 void mergeListInto(Json& list, const Json& changes, std::string_view listName, const Json& holderId,
                    Mode mode) {
     const bool passes = listName == kPasses;
+    Positions positions(list, passes);
+    std::optional<Ids> ids;  // made when the first new stored element needs one
+    std::vector<bool> gone(list.size(), false);
+    bool anyGone = false;
     for (const auto& change : changes) {
         const bool isNew = flag(change, "_new");
         const bool isDelete = flag(change, "_delete");
-        std::optional<size_t> match;
-        if (mode == Mode::Store) {
-            if (passes) {
-                Json keyed = {{"PassOrd", change.value("PassOrd", Json())},
-                              {"PlayerID", change.value("PlayerID", Json())}};
-                fillReference(keyed, listName, holderId);
-                if (!keyed["PassOrd"].is_null()) match = findMatch(list, keyed, true);
-            } else if (!isNew) {
-                match = findMatch(list, change, false);
-            }
-        } else {
-            match = findMatch(list, change, passes);
+        // What the change is matched by; nothing for a new stored record.
+        std::optional<Json> passKey;
+        const Json* key = &change;
+        if (mode == Mode::Store && passes) {
+            passKey = storedPassKey(change, holderId);
+            key = passKey ? &*passKey : nullptr;
+        } else if (mode == Mode::Store && isNew) {
+            key = nullptr;
         }
+        const std::optional<size_t> match = key ? positions.find(*key) : std::nullopt;
 
         if (isDelete) {
             // A removal of something no longer there has nothing to remove.
-            if (match) list.erase(list.begin() + static_cast<std::ptrdiff_t>(*match));
+            if (!match) continue;
+            positions.drop(*key);
+            if (ids) ids->remove(list[*match]);
+            gone[*match] = true;
+            anyGone = true;
             continue;
         }
         if (match) {
+            // A stored pass keeps its id: it was matched by its step, and the change's id could
+            // be that of another pass.
             Json& element = list[*match];
-            mergeInto(element, change, mode);
+            mergeInto(element, change, mode, mode == Mode::Store && passes);
             if (mode == Mode::Store) fillReference(element, listName, holderId);
             continue;
         }
         if (mode == Mode::Keep) {
             list.push_back(change);
-            continue;
+        } else {
+            if (!ids) ids.emplace(list, gone);
+            Json element = Json::object();
+            element["id"] = ids->next();
+            mergeInto(element, change, mode, true);
+            fillReference(element, listName, holderId);
+            ids->add(element);
+            list.push_back(std::move(element));
         }
-        Json element = Json::object();
-        element["id"] = nextId(list);
-        Json source = change;
-        source.erase("id");
-        mergeInto(element, source, mode);
-        fillReference(element, listName, holderId);
-        list.push_back(std::move(element));
+        positions.add(list.back(), list.size() - 1);
+        gone.push_back(false);
     }
+    if (!anyGone) return;
+    Json kept = Json::array();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (!gone[i]) kept.push_back(std::move(list[i]));
+    list = std::move(kept);
 }
 
-void mergeInto(Json& out, const Json& changes, Mode mode) {
+void mergeInto(Json& out, const Json& changes, Mode mode, bool skipId) {
     if (!out.is_object()) out = Json::object();
     if (!changes.is_object()) return;
     for (const auto& [key, value] : changes.items()) {
+        if (skipId && key == "id") continue;
         if (mode == Mode::Store && (key == "_new" || key == "_delete")) continue;
         if (isRecordList(value)) {
             const Json holderId = out.contains("id") ? out["id"] : Json();
@@ -171,9 +277,11 @@ std::optional<Json> difference(const Json& oldRecord, const Json& newRecord) {
 
 Json changeList(const Json& oldList, const Json& newList, std::string_view listName) {
     const bool passes = listName == kPasses;
+    const Positions oldPositions(oldList, passes);
+    const Positions newPositions(newList, passes);
     Json out = Json::array();
     for (const auto& element : newList) {
-        auto match = findMatch(oldList, element, passes);
+        auto match = oldPositions.find(element);
         if (!match) {
             Json added = element;
             added["_new"] = true;
@@ -187,7 +295,7 @@ Json changeList(const Json& oldList, const Json& newList, std::string_view listN
     for (const auto& old : oldList) {
         const bool keyed =
             passes ? old.contains("PlayerID") && old.contains("PassOrd") : old.contains("id");
-        if (keyed && !findMatch(newList, old, passes)) out.push_back(removal(old, passes));
+        if (keyed && !newPositions.find(old)) out.push_back(removal(old, passes));
     }
     return out;
 }

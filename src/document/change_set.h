@@ -1,6 +1,10 @@
 // Change sets between two versions of a playbook document: computing them (what the app
 // uploads) and merging them into a document (the app's history and the service's store).
 // Pure functions on JSON values; the caller owns every document passed in and returned.
+// Each list is matched through an index of its keys, so the work grows with the size of the
+// documents, not with its square. The functions recurse once per nested record and nlohmann's
+// copies once per nested value: values nested beyond what the service's body reader lets
+// through are for the caller to refuse.
 #pragma once
 
 #include <optional>
@@ -23,9 +27,10 @@ Json changeList(const Json& oldList, const Json& newList, std::string_view listN
 // element by element; unmatched elements are appended keeping their `_new` mark.
 Json apply(const Json& record, const Json& changes);
 
-// The same merge as the service stores it: new elements get fresh ids within their list and
-// their `playerId`, `routeId` and `PlayerID` from the records that hold them; no `_new` or
-// `_delete` mark is kept. `changes` may be a change set or a whole document.
+// The same merge as the service stores it: new elements get fresh ids within their list (one
+// more than the highest id there, ids beyond document::kHighestId passed over) and their
+// `playerId`, `routeId` and `PlayerID` from the records that hold them; no `_new` or `_delete` mark
+// is kept. `changes` may be a change set or a whole document.
 Json mergeStored(Json stored, const Json& changes);
 
 }  // namespace change_set

@@ -189,4 +189,45 @@ TEST(ChangeSet, StoredMergeGivesNewRecordsFreshIdsAndReferencesFromWhereTheyStan
     EXPECT_EQ(merged["plays"][1], stored["plays"][1]);
 }
 
+TEST(ChangeSet, RepeatedAndAddedKeysAreMatchedInListOrder) {
+    const Json stored = Json::parse(R"({"plays":[{"id":1,"n":"a"},{"id":1,"n":"b"}]})");
+    const Json changes = Json::parse(R"({"plays":[{"id":1,"_delete":true},{"id":1,"n":"c"},
+                                                 {"id":7,"n":"new"},{"id":7,"n":"newer"}]})");
+    EXPECT_EQ(change_set::apply(stored, changes),
+              Json::parse(R"({"plays":[{"id":1,"n":"c"},{"id":7,"n":"newer"}]})"));
+}
+
+TEST(ChangeSet, StoredMergeCountsIdsInSixtyFourBits) {
+    const struct {
+        const char* stored;
+        Json expected;
+    } cases[] = {
+        {R"([{"id":2147483647}])", 2147483648LL},
+        {R"([{"id":4294967296},{"id":3}])", 4294967297LL},
+        // Ids no document can hold are passed over rather than counted on.
+        {R"([{"id":9223372036854775807},{"id":4}])", 5},
+        {R"([{"id":18446744073709551615},{"id":4}])", 5},
+        {R"([{"id":1e300},{"id":4}])", 5},
+    };
+    for (const auto& c : cases) {
+        Json stored = {{"plays", Json::parse(c.stored)}};
+        Json merged = change_set::mergeStored(stored, Json::parse(R"({"plays":[{"_new":true}]})"));
+        EXPECT_EQ(merged["plays"].back()["id"], c.expected) << c.stored;
+    }
+}
+
+TEST(ChangeSet, AStoredPassKeepsItsIdWhateverIdAChangeOfItNames) {
+    const Json stored = baseDocument();
+    // Passes are matched by player and step; an id from the app's side would collide with the
+    // id of the player's other pass.
+    const Json changes = Json::parse(R"({"plays":[{"id":1,"players":[{"id":5,
+        "playPasses":[{"PassOrd":1,"PlayerID":5,"id":2,"TargetX":0.9}]}]}]})");
+    const Json merged = change_set::mergeStored(stored, changes);
+    const Json& passes = merged["plays"][0]["players"][0]["playPasses"];
+    ASSERT_EQ(passes.size(), 2u);
+    EXPECT_EQ(passes[0]["id"], 1);
+    EXPECT_EQ(passes[0]["TargetX"], 0.9);
+    EXPECT_EQ(passes[1]["id"], 2);
+}
+
 }  // namespace

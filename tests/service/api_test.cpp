@@ -1,7 +1,10 @@
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include "auth.h"
 #include "service_fixture.h"
+#include "store.h"
 
 using namespace service_test;
 
@@ -75,6 +78,83 @@ TEST_P(ServiceTest, UsersRegisterLogInFindOthersAndReadTheirOwnTeam) {
 
     ASSERT_EQ(bob.del("users/session").status, 200);
     EXPECT_EQ(bob.get("playbooks").status, 401);
+}
+
+TEST_P(ServiceTest, NamesAndAddressesMatchUnderUnicodeCaseFoldingAndNeverTwice) {
+    Client anon = client();
+    ASSERT_EQ(anon.post("users", {{"username", "Ärger"},
+                                  {"password", "pw"},
+                                  {"email", "Ärger@Club.example"},
+                                  {"fullname", ""}})
+                  .status,
+              201);
+    // "A" followed by a combining diaeresis is the same name as "Ä".
+    for (const char* name : {"Ärger", "ärger", "ÄRGER", "A\u0308rger"}) {
+        Answer a = anon.get("users", {{"username", name}, {"password", "pw"}});
+        EXPECT_EQ(a.status, 200) << name << ": " << a.body.dump();
+        EXPECT_EQ(a.body.value("username", std::string()), "Ärger") << name;
+    }
+    EXPECT_EQ(anon.get("users", {{"email", "ärger@club.EXAMPLE"}, {"password", "pw"}}).status, 200);
+
+    const struct {
+        std::string username;
+        const char* email;
+        int status;
+    } registrations[] = {
+        {"ärger", "other@club.example", 409},
+        {"other", "ÄRGER@club.example", 409},
+        {std::string("a\0b", 3), "nul@club.example", 400},
+        {"line\nbreak", "lf@club.example", 400},
+        {"tab\there", "tab@club.example", 400},
+        {"bell\x07", "bell@club.example", 400},
+        {"del\x7f", "del@club.example", 400},
+    };
+    for (const auto& r : registrations) {
+        Answer a =
+            anon.post("users", {{"username", r.username}, {"password", "pw"}, {"email", r.email}});
+        EXPECT_EQ(a.status, r.status) << r.email << ": " << a.body.dump();
+    }
+    Client bob = user("bob");
+    EXPECT_EQ(bob.get("users", {{"where", R"({"username":"ÄRGER"})"}}).body.size(), 1u);
+}
+
+TEST_P(ServiceTest, AccountsAndLogInFailuresFromBeforeTheKeysAreMigrated) {
+    const QString database = GetParam() == Backend::Postgres
+                                 ? freshPostgresDatabase()
+                                 : dir.filePath(QStringLiteral("version1.db"));
+    {
+        service::Store old(database);
+        ASSERT_TRUE(old.open(nullptr, 1));
+        service::PasswordHasher hasher("minimal");
+        const QString hash = QString::fromStdString(hasher.hash("pw"));
+        // Both were possible while names were compared by SQL's lower(), the second spelled
+        // with a combining diaeresis.
+        for (const char* account : {"Ärger first@x.org", "a\u0308rger second@x.org"}) {
+            const QStringList fields = QString::fromUtf8(account).split(QLatin1Char(' '));
+            old.exec(QStringLiteral("INSERT INTO users (username, email, password_hash, "
+                                    "created_at) VALUES (?, ?, ?, '2026-01-01 00:00:00.000')"),
+                     {fields[0], fields[1], hash});
+        }
+        for (int i = 0; i < 3; ++i)
+            old.exec(QStringLiteral("INSERT INTO login_failures (subject, at_ms) VALUES (?, ?)"),
+                     {QStringLiteral("account:zed"), QDateTime::currentMSecsSinceEpoch()});
+    }
+    startServer([&](service::ServiceConfig& c) {
+        c.database = database;
+        c.maxFailuresPerAccount = 3;
+    });
+    Client anon = client();
+    // The older account keeps the name; the newer one logs in by its own address.
+    Answer byName = anon.get("users", {{"username", "ÄRGER"}, {"password", "pw"}});
+    ASSERT_EQ(byName.status, 200) << byName.body.dump();
+    EXPECT_EQ(byName.body["username"], "Ärger");
+    Answer byEmail = anon.get("users", {{"email", "SECOND@x.org"}, {"password", "pw"}});
+    ASSERT_EQ(byEmail.status, 200) << byEmail.body.dump();
+    EXPECT_EQ(byEmail.body["username"], "a\u0308rger");
+    EXPECT_EQ(
+        anon.post("users", {{"username", "ÄRGER"}, {"password", "p"}, {"email", "n@x.org"}}).status,
+        409);
+    EXPECT_EQ(anon.get("users", {{"username", "zed"}, {"password", "pw"}}).status, 429);
 }
 
 TEST_P(ServiceTest, PlaybooksAreCreatedFilledRenamedListedAndDeleted) {

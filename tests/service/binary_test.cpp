@@ -53,7 +53,12 @@ TEST(ServiceBinary, ServesOnAFreePortLogsNoSecretsAndIsAdministeredFromTheComman
     admin(db, {QStringLiteral("teams"), QStringLiteral("member"), QStringLiteral("Eagles"),
                QStringLiteral("ann"), QStringLiteral("coach")});
     admin(db, {QStringLiteral("users"), QStringLiteral("confirm"), QStringLiteral("nobody")}, 1);
-    admin(db, {QStringLiteral("users"), QStringLiteral("disable"), QStringLiteral("ann")});
+    EXPECT_EQ(
+        admin(db, {QStringLiteral("users"), QStringLiteral("confirm"), QStringLiteral("ann")}),
+        QStringLiteral("ann: confirmed\n"));
+    EXPECT_EQ(
+        admin(db, {QStringLiteral("users"), QStringLiteral("disable"), QStringLiteral("ann")}),
+        QStringLiteral("ann: disabled\n"));
     const QString users = admin(db, {QStringLiteral("users"), QStringLiteral("list")});
     EXPECT_TRUE(users.contains(QStringLiteral("ann\tann@x.org\tconfirmed disabled\tEagles/coach")))
         << users.toStdString();

@@ -1,3 +1,8 @@
+#include <set>
+#include <thread>
+
+#include <QFile>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -6,6 +11,19 @@
 using namespace service_test;
 
 namespace {
+
+// The error codes the API reference lists in its table.
+std::set<std::string> documentedCodes() {
+    QFile file(QStringLiteral(VANTREL_TEST_DATA "/../../docs/network-api.md"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    std::set<std::string> codes;
+    const QString text = QString::fromUtf8(file.readAll());
+    auto rows = QRegularExpression(QStringLiteral("^\\| \\d{3} \\| `(\\w+)` \\|"),
+                                   QRegularExpression::MultilineOption)
+                    .globalMatch(text);
+    while (rows.hasNext()) codes.insert(rows.next().captured(1).toStdString());
+    return codes;
+}
 
 class ErrorTest : public ServiceTest {};
 
@@ -80,12 +98,21 @@ TEST_P(ErrorTest, EveryRefusalHasItsStatusAndCode) {
              return anon.get("users", {{"username", "ann"}, {"password", ""}});
          },
          400, "BadRequestError"},
+        {"find by a number",
+         [&] {
+             return ann.get("users", {{"where", R"({"username":5})"}});
+         },
+         400, "BadRequestError"},
+        {"address too long", [&] { return ann.get(std::string(10000, 'a')); }, 414,
+         "UriTooLongError"},
     };
+    const std::set<std::string> listed = documentedCodes();
     for (const auto& c : cases) {
         Answer a = c.call();
         EXPECT_EQ(a.status, c.status) << c.what << ": " << a.body.dump();
         EXPECT_EQ(a.code(), c.code) << c.what;
         EXPECT_TRUE(a.body.contains("message")) << c.what;
+        EXPECT_TRUE(listed.count(a.code())) << c.what << ": " << a.code() << " is not documented";
     }
 }
 
@@ -148,6 +175,25 @@ TEST_P(ErrorTest, RepeatedFailedLogInsAreLimitedPerAccountAndPerAddress) {
         EXPECT_EQ(anon.get("users", {{"username", "bob"}, {"password", "guess"}}).status, 401);
     EXPECT_EQ(anon.get("users", {{"username", "bob"}, {"password", "pw-bob"}}).status, 429)
         << "five failures from this address";
+}
+
+TEST_P(ErrorTest, WrongPasswordsSentAllAtOnceAreCountedOneByOne) {
+    startServer([](service::ServiceConfig& c) {
+        c.maxFailuresPerAccount = 10;
+        c.maxConnectionsPerAddress = 0;
+        c.threads = 32;
+    });
+    user("ann");
+    std::vector<int> statuses(60);
+    std::vector<std::thread> attempts;
+    for (size_t i = 0; i < statuses.size(); ++i)
+        attempts.emplace_back([&, i] {
+            statuses[i] =
+                client().get("users", {{"username", "ann"}, {"password", "guess"}}).status;
+        });
+    for (auto& attempt : attempts) attempt.join();
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 401), 10);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429), 50);
 }
 
 TEST_P(ErrorTest, ExpiredSessionsDisabledAccountsAndOversizedBodiesAreRefused) {

@@ -25,6 +25,15 @@ protected:
         EXPECT_EQ(filled.status, 200) << filled.body.dump();
         return path;
     }
+
+    // Another instance on the same database.
+    std::unique_ptr<service::Server> secondInstance() {
+        service::ServiceConfig config = server->config();
+        config.port = 0;
+        auto other = std::make_unique<service::Server>(config);
+        EXPECT_TRUE(other->start(nullptr));
+        return other;
+    }
 };
 
 TEST_P(MergeTest, ChangeSetsFromTheAppChangeAddAndRemoveRecordsAtEveryDepth) {
@@ -133,11 +142,8 @@ TEST_P(MergeTest, TwoCoachesUploadingAtTheSameMomentBothKeepTheirChanges) {
 TEST_P(MergeTest, TwoInstancesOnOneDatabaseSeeEachOthersChanges) {
     Client annA = user("ann");
     const std::string path = makeBook(annA);
-    service::ServiceConfig second = server->config();
-    second.port = 0;
-    service::Server other(second);
-    ASSERT_TRUE(other.start(nullptr));
-    Client annB(other.port());
+    const auto other = secondInstance();
+    Client annB(other->port());
     annB.token = annA.token;
 
     // Each instance has read (and cached) the playbook before the other one changes it.
@@ -153,6 +159,34 @@ TEST_P(MergeTest, TwoInstancesOnOneDatabaseSeeEachOthersChanges) {
     EXPECT_EQ(seenByA["plays"][0]["name"], "Renamed by B");
     EXPECT_EQ(seenByA["plays"].size(), 2u);
     EXPECT_EQ(seenByA, annB.get(path).body);
+}
+
+TEST_P(MergeTest, TwoInstancesMergingIntoOnePlaybookAtOnceLoseNothing) {
+    Client annA = user("ann");
+    const std::string path = makeBook(annA);
+    const auto other = secondInstance();
+    Client annB(other->port());
+    annB.token = annA.token;
+    // Each instance merges outside the database's lock and writes only onto the revision it
+    // merged into, so one of two racing writes merges again instead of overwriting.
+    constexpr int kEach = 15;
+    auto upload = [&](Client& c, const std::string& who) {
+        for (int i = 0; i < kEach; ++i)
+            EXPECT_EQ(
+                c.put(path, {{"plays", {{{"_new", true}, {"name", who + std::to_string(i)}}}}})
+                    .status,
+                200);
+    };
+    std::thread first([&] { upload(annA, "A"); });
+    std::thread secondUploads([&] { upload(annB, "B"); });
+    first.join();
+    secondUploads.join();
+    const Json stored = annA.get(path).body;
+    std::set<qint64> playIds;
+    for (const Json& p : stored["plays"]) playIds.insert(p["id"].get<qint64>());
+    EXPECT_EQ(stored["plays"].size(), size_t(1 + 2 * kEach));
+    EXPECT_EQ(playIds.size(), size_t(1 + 2 * kEach));
+    EXPECT_EQ(annB.get(path).body, stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MergeTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),

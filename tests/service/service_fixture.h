@@ -37,7 +37,10 @@ struct Answer {
 
 class Client {
 public:
-    explicit Client(int port) : m_http("127.0.0.1", port) { m_http.set_read_timeout(60, 0); }
+    explicit Client(int port, int timeoutSeconds = 60) : m_http("127.0.0.1", port) {
+        m_http.set_read_timeout(timeoutSeconds, 0);
+        m_http.set_connection_timeout(timeoutSeconds, 0);
+    }
 
     std::string token;
     std::string appId = kAppId;

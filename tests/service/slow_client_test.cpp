@@ -1,0 +1,148 @@
+// Clients that connect and then send slowly or not at all: they are cut off after their time,
+// capped per address, and never keep other users waiting. Raw loopback sockets play them.
+#include <chrono>
+#include <thread>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "service_fixture.h"
+
+using namespace service_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// One client socket connected to the service on 127.0.0.1.
+class RawConnection {
+public:
+    explicit RawConnection(int port) : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(uint16_t(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    RawConnection(RawConnection&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    ~RawConnection() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+
+    bool send(const std::string& text) {
+        return ::send(m_fd, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size());
+    }
+    // Whatever arrives within `wait`; `closed` tells whether the service closed the connection.
+    std::string receive(std::chrono::milliseconds wait, bool* closed = nullptr) {
+        std::string out;
+        const auto until = std::chrono::steady_clock::now() + wait;
+        if (closed) *closed = false;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            pollfd p{m_fd, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0) return out;
+            char buffer[4096];
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                if (closed) *closed = true;
+                return out;
+            }
+            out.append(buffer, size_t(n));
+        }
+    }
+
+private:
+    int m_fd;
+};
+
+class SlowClientTest : public ServiceTest {};
+
+TEST_P(SlowClientTest, SilentAndTricklingClientsDoNotKeepOthersWaiting) {
+    startServer([](service::ServiceConfig& c) {
+        c.threads = 2;
+        c.headerSeconds = 60;
+        c.maxConnectionsPerAddress = 0;
+    });
+    std::vector<RawConnection> slow;
+    for (int i = 0; i < 40; ++i) {
+        slow.emplace_back(server->port());
+        if (i % 2) slow.back().send("GET /api/playbooks HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    }
+    std::this_thread::sleep_for(100ms);  // let them all be accepted first
+    Client ann(server->port(), 5);
+    Answer registered =
+        ann.post("users", {{"username", "ann"}, {"password", "pw"}, {"email", "ann@club.example"}});
+    ASSERT_EQ(registered.status, 201);
+    ann.token = registered.body["session_token"];
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(ann.post("playbooks", {{"name", "B"}}).status, 201);
+    EXPECT_EQ(ann.get("playbooks").body.size(), 5u);
+}
+
+TEST_P(SlowClientTest, AHeadOrABodyThatTakesLongerThanItsTimeIsCutOff) {
+    startServer([](service::ServiceConfig& c) {
+        c.headerSeconds = 1;
+        c.bodySeconds = 1;
+        c.idleSeconds = 1;
+    });
+    Client ann = user("ann");
+    const std::string path =
+        "/api/playbooks/" +
+        std::to_string(ann.post("playbooks", {{"name", "B"}}).body["id"].get<qint64>());
+    const std::string head = "PUT " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    const std::string fullHead = head + "Vantrel-Application-Id: " + kAppId +
+                                 "\r\nVantrel-Session-Id: " + ann.token +
+                                 "\r\nContent-Length: 100\r\n\r\n";
+    const struct {
+        const char* what;
+        std::string start;  // sent at once
+        std::string drip;   // then sent every 200 ms
+        const char* answer;
+    } cases[] = {
+        {"nothing at all", "", "", ""},
+        {"a head line by line", head, "X-Drip: 1\r\n", " 408 "},
+        {"a body byte by byte", fullHead, " ", " 408 "},
+    };
+    for (const auto& c : cases) {
+        RawConnection slow(server->port());
+        slow.send(c.start);
+        std::string answer;
+        bool closed = false;
+        for (int drops = 0; drops < 20 && !closed; ++drops) {
+            if (!c.drip.empty()) slow.send(c.drip);
+            answer += slow.receive(200ms, &closed);
+        }
+        EXPECT_TRUE(closed) << c.what << ": still open after 4 s";
+        EXPECT_NE(answer.find(c.answer), std::string::npos) << c.what << ": " << answer;
+    }
+}
+
+TEST_P(SlowClientTest, OneAddressHoldsAtMostItsShareOfConnections) {
+    startServer([](service::ServiceConfig& c) {
+        c.maxConnectionsPerAddress = 3;
+        c.headerSeconds = 60;
+    });
+    std::vector<RawConnection> held;
+    for (int i = 0; i < 3; ++i) held.emplace_back(server->port());
+    RawConnection refused(server->port());
+    bool closed = false;
+    const std::string answer = refused.receive(2000ms, &closed);
+    EXPECT_TRUE(closed);
+    EXPECT_NE(answer.find(" 429 "), std::string::npos) << answer;
+    EXPECT_NE(answer.find("TooManyRequestsError"), std::string::npos) << answer;
+
+    // A connection that ends gives its place to the next one.
+    held.pop_back();
+    int status = 0;
+    for (int attempt = 0; attempt < 50 && status != 201; ++attempt) {
+        if (attempt) std::this_thread::sleep_for(20ms);
+        Client anon(server->port(), 5);
+        status = anon.post("users", {{"username", "ann"}, {"password", "pw"}, {"email", "a@x.org"}})
+                     .status;
+    }
+    EXPECT_EQ(status, 201);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SlowClientTest, ::testing::Values(Backend::Sqlite), backendName);
+
+}  // namespace
