@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "document/bounded_json.h"
 #include "document/document_shape.h"
 #include "service_config.h"
 #include "shell/json.h"
@@ -32,12 +33,9 @@ Limits limitsOf(const ServiceConfig& config);
 // records than the limits allow (the byte limit is the reader's).
 Json parseObject(std::string_view text, const Limits& limits);
 
-// Any JSON value nested at most kMaxDepth deep; nothing when the text is not one. (As
-// document::parseJson, without its parser callback, which makes nlohmann scan a list at the end
-// of each of its records.)
+// Any JSON value nested at most kMaxDepth deep; nothing when the text is not one.
 std::optional<Json> parseValue(std::string_view text);
 
-// The records (objects) in `value`, counted without recursion.
-size_t countRecords(const Json& value);
+using document::countRecords;
 
 }  // namespace service::body

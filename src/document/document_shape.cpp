@@ -1,5 +1,7 @@
 #include "document/document_shape.h"
 
+#include "document/bounded_json.h"
+
 #include <cmath>
 #include <span>
 #include <string>
@@ -8,32 +10,17 @@
 
 namespace document {
 
-namespace {
-
-// Raised from the parse callback to stop at once: a discarded subtree would still be read
-// to its end, keeping one stack entry per level.
-struct TooDeep {};
-
-}  // namespace
-
 QString nestingFault() {
     return QStringLiteral("nests deeper than %1 levels").arg(kMaxNesting);
 }
 
 std::optional<Json> parseJson(std::string_view text, QString* error) {
-    const auto bounded = [](int depth, Json::parse_event_t event, Json&) {
-        if (depth >= kMaxNesting && (event == Json::parse_event_t::object_start ||
-                                     event == Json::parse_event_t::array_start))
-            throw TooDeep{};
-        return true;
-    };
-    try {
-        return Json::parse(text.begin(), text.end(), bounded);
-    } catch (const TooDeep&) {
-        if (error) *error = nestingFault();
-    } catch (const Json::exception& e) {
-        if (error) *error = QString::fromUtf8(e.what());
-    }
+    BoundedJson read = readBoundedJson(text, {.maxDepth = kMaxNesting});
+    if (read.value) return std::move(read.value);
+    if (error)
+        *error = read.refusal == BoundedJson::Refusal::tooDeep
+                     ? nestingFault()
+                     : QString::fromStdString(read.syntaxError);
     return std::nullopt;
 }
 
