@@ -24,15 +24,7 @@ Json readJson(const QString& path) {
 // labels the QB "Sam", then switches to black and white.
 TEST(FieldScript, PlacesPlayersDrawsEveryRouteTypeAndDumpsTheField) {
     QTemporaryDir work;
-    const QString script = QFileInfo(QStringLiteral(VANTREL_TEST_DATA))
-                               .dir()
-                               .filePath(QStringLiteral("e2e/data/field.json"));
-    const ProgramRun run = runProgram(
-        "vantrel",
-        {QStringLiteral("--script"), script, QStringLiteral("--documents"),
-         work.filePath(QStringLiteral("documents"))},
-        {.environment = {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}},
-         .workingDirectory = work.path()});
+    const ProgramRun run = runAppScript(e2eScript("field.json"), work.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const Json state = readJson(work.filePath(QStringLiteral("field.json")));
     ASSERT_TRUE(state.is_object());

@@ -19,12 +19,7 @@ struct ProcessRun {
 };
 
 ProcessRun runScript(const QString& script, const QTemporaryDir& work) {
-    const ProgramRun run = runProgram(
-        "vantrel",
-        {QStringLiteral("--script"), script, QStringLiteral("--documents"),
-         work.filePath(QStringLiteral("documents"))},
-        {.environment = {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}},
-         .workingDirectory = work.path()});
+    const ProgramRun run = runAppScript(script, work.path());
     return {run.exitCode, QString::fromUtf8(run.err)};
 }
 
@@ -40,9 +35,7 @@ int distinctColours(const QImage& image) {
 TEST(ScriptRun, LaunchToEditorWritesTheStageAsAPicture) {
     QTemporaryDir work;
     // The example script lives beside these tests.
-    const QString script = QFileInfo(QStringLiteral(VANTREL_TEST_DATA))
-                               .dir()
-                               .filePath(QStringLiteral("e2e/data/launch.json"));
+    const QString script = e2eScript("launch.json");
     const ProcessRun run = runScript(script, work);
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
     for (const char* name : {"splash.png", "editor.png"}) {
@@ -77,9 +70,7 @@ TEST(ScriptRun, ALegacyPlaybookShowsTheUpdateScreenThenTheSplash) {
     ASSERT_TRUE(QDir(work.path()).mkpath(QStringLiteral("documents")));
     ASSERT_TRUE(legacy_schema::LegacyDatabase::create(
         work.filePath(QStringLiteral("documents/Week 1.vpb")), 2, QStringLiteral("Week 1")));
-    const QString script = QFileInfo(QStringLiteral(VANTREL_TEST_DATA))
-                               .dir()
-                               .filePath(QStringLiteral("e2e/data/update.json"));
+    const QString script = e2eScript("update.json");
     const ProcessRun run = runScript(script, work);
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
     const QImage shot(work.filePath(QStringLiteral("update.png")));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -45,4 +47,22 @@ inline ProgramRun runProgram(const char* name, const QStringList& arguments,
     const int code =
         finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return {code, process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// A scripted run of the app, offscreen, on the documents directory "documents" of `work`, with
+// `work` as its working directory (where relative shots and dumps go).
+inline ProgramRun runAppScript(const QString& script, const QString& work) {
+    return runProgram(
+        "vantrel",
+        {QStringLiteral("--script"), script, QStringLiteral("--documents"),
+         QDir(work).filePath(QStringLiteral("documents"))},
+        {.environment = {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}},
+         .workingDirectory = work});
+}
+
+// A script kept with the end-to-end tests, in tests/e2e/data.
+inline QString e2eScript(const char* name) {
+    return QFileInfo(QStringLiteral(VANTREL_TEST_DATA))
+        .dir()
+        .filePath(QStringLiteral("e2e/data/") + QString::fromLatin1(name));
 }
