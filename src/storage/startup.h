@@ -1,7 +1,8 @@
 // The start-up steps the app and vantrel-tool share, and the storage context they run on.
-// StorageContext owns the documents directory, the settings database, the service client (which
-// owns the network session) and the playbook manager; it borrows the configuration and the
-// timeline and the boundaries (credentials, alerts, event bus), which must outlive it.
+// StorageContext owns the documents directory, the settings database, the playbook registry, the
+// service client (which owns the network session) and the playbook manager; it borrows the
+// configuration and the timeline and the boundaries (credentials, alerts, event bus), which must
+// outlive it.
 #pragma once
 
 #include <functional>
@@ -14,6 +15,7 @@
 #include "storage/credential_store.h"
 #include "storage/file_manager.h"
 #include "storage/playbook_manager.h"
+#include "storage/playbook_registry.h"
 #include "storage/settings_db.h"
 
 struct StorageContext {
@@ -24,6 +26,7 @@ struct StorageContext {
     const AppConfig& config;
     FileManager files;
     SettingsDb settings;
+    PlaybookRegistry registry;
     VantrelNetwork network;
     NetworkSession& networkSession;  // the client's
     PlaybookManager playbooks;

@@ -10,8 +10,8 @@ using network_test::waitFor;
 
 namespace {
 
-bool succeeded(const std::vector<Json>& results) {
-    return !results.empty() && results.back().value("success", Json(false)) == Json(true);
+bool succeeded(const std::vector<SyncResult>& results) {
+    return !results.empty() && results.back().succeeded();
 }
 
 std::set<std::string> playNames(const Json& document) {
@@ -40,14 +40,14 @@ protected:
         Playbook created = d.manager().createPlaybook(name);
         for (const char* play : {"Slant", "Post"}) created.newPlay({{"name", play}});
         created.save();
-        Json final;
-        d.manager().keepPlaybook(*d.manager().activeId(), [&](const Json& r) {
-            if (r["success"] == true || r["error"] != false) final = r;
+        std::optional<SyncResult> final;
+        d.manager().keepPlaybook(*d.manager().activeId(), [&](const SyncResult& r) {
+            if (r.isFinal()) final = r;
         });
-        EXPECT_TRUE(waitFor([&] { return !final.is_null(); }));
-        EXPECT_EQ(final["success"], true) << final.dump();
+        EXPECT_TRUE(waitFor([&] { return final.has_value(); }));
+        EXPECT_TRUE(final && final->succeeded());
         d.manager().getPlaybookList();
-        return final["data"]["id"].get<qint64>();
+        return final ? jsonutil::integer(final->data, "id") : 0;
     }
 
     static Json serviceAnswer(Device& d, qint64 networkId) {
@@ -109,8 +109,8 @@ TEST_F(SyncNamingTest, ARenameOfAPlaybookTheServiceLostCreatesItAgain) {
     ASSERT_GT(created, 0);
     EXPECT_NE(created, lost);
     bool listed = false;
-    for (const Json& entry : d->manager().playbookList())
-        if (jsonutil::integer(entry, "networkId") == created) listed = true;
+    for (const PlaybookRow& entry : d->manager().playbookList())
+        if (entry.networkId == created) listed = true;
     EXPECT_TRUE(listed) << "the list keeps the lost id";
 
     const Json answer = serviceAnswer(*d, created);

@@ -8,8 +8,8 @@ using network_test::waitFor;
 
 namespace {
 
-bool succeeded(const std::vector<Json>& results) {
-    return !results.empty() && results.back().value("success", Json(false)) == Json(true);
+bool succeeded(const std::vector<SyncResult>& results) {
+    return !results.empty() && results.back().succeeded();
 }
 
 }  // namespace
@@ -35,14 +35,14 @@ protected:
             created.newPlay({{"name", QStringLiteral("Play %1").arg(i).toStdString()}});
         created.save();
         const qint64 id = *d.manager().activeId();
-        Json final;
-        d.manager().keepPlaybook(id, [&](const Json& r) {
-            if (r["success"] == true || r["error"] != false) final = r;
+        std::optional<SyncResult> final;
+        d.manager().keepPlaybook(id, [&](const SyncResult& r) {
+            if (r.isFinal()) final = r;
         });
-        EXPECT_TRUE(waitFor([&] { return !final.is_null(); }));
-        EXPECT_EQ(final["success"], true) << final.dump();
+        EXPECT_TRUE(waitFor([&] { return final.has_value(); }));
+        EXPECT_TRUE(final && final->succeeded()) << (final ? final->errorCode.toStdString() : "");
         d.manager().getPlaybookList();
-        return final["data"]["id"].get<qint64>();
+        return final ? jsonutil::integer(final->data, "id") : 0;
     }
 
     Json serviceCopy(Device& d, qint64 networkId) {
@@ -87,7 +87,8 @@ TEST_F(SyncTest, WithoutAPasswordNothingIsAskedAndTheAnswerComesLater) {
     const auto results = d->sync();
     EXPECT_GE(d->timeline.now() - start, 50);
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0], Json({{"error", true}}));
+    EXPECT_EQ(results[0].kind, SyncResult::Kind::failure);
+    EXPECT_TRUE(results[0].action.isEmpty());
     EXPECT_FALSE(d->manager().isBusy());
 }
 
@@ -100,15 +101,15 @@ TEST_F(SyncTest, AFullSyncBringsEveryServicePlaybookAndSkipsTheUnchanged) {
     bool sawBusy = false;
     const auto results = second->sync(QStringLiteral("all"),
                                       [&] { sawBusy = sawBusy || second->manager().isBusy(); });
-    ASSERT_TRUE(succeeded(results)) << results.back().dump();
+    ASSERT_TRUE(succeeded(results));
     EXPECT_TRUE(sawBusy);
     EXPECT_FALSE(second->manager().isBusy());
     bool sawProgress = false;
-    for (const Json& r : results)
-        if (r.contains("syncing")) {
+    for (const SyncResult& r : results)
+        if (!r.isFinal()) {
             sawProgress = true;
-            EXPECT_EQ(r["total"], 2);
-            EXPECT_LE(r["current"].get<double>(), 2.0);
+            EXPECT_EQ(r.total, 2);
+            EXPECT_LE(r.current, 2.0);
         }
     EXPECT_TRUE(sawProgress);
     const Json tripsRow = row(*second, QStringLiteral("Trips.json"));
@@ -203,7 +204,7 @@ TEST_F(SyncTest, OverwriteAndDeleteAnswers) {
                                      ? QStringLiteral("Overwrite")
                                      : QStringLiteral("Delete"));
     });
-    ASSERT_TRUE(succeeded(results)) << results.back().dump();
+    ASSERT_TRUE(succeeded(results)) << results.back().errorCode.toStdString();
     EXPECT_EQ(row(*second, QStringLiteral("Red.json"))["networkId"], red);
     EXPECT_EQ(row(*second, QStringLiteral("Red.json"))["sync"], 1);
     EXPECT_EQ(second->manager().openPlaybook(QStringLiteral("Red.json"))->data()["plays"].size(),
@@ -220,14 +221,14 @@ TEST_F(SyncTest, EditsSavedWhileTheServiceWasDownGoUpWithTheNextActiveSync) {
     renamePlay(*d, "Play 1", "Slant");
     const auto failed = d->sync(QStringLiteral("active"));
     ASSERT_FALSE(failed.empty());
-    EXPECT_EQ(failed.back()["status"], 113);
+    EXPECT_EQ(failed.back().status, 113);
     EXPECT_FALSE(d->manager().isBusy());
     renamePlay(*d, "Play 2", "Post");
 
     startServer(true);
     const auto results = d->sync(QStringLiteral("active"));
-    ASSERT_TRUE(succeeded(results)) << results.back().dump();
-    EXPECT_EQ(results.back()["action"], "get");
+    ASSERT_TRUE(succeeded(results)) << results.back().errorCode.toStdString();
+    EXPECT_EQ(results.back().action, QStringLiteral("get"));
     EXPECT_EQ(playNames(serviceCopy(*d, id)), (std::set<std::string>{"Slant", "Post"}));
     EXPECT_EQ(playNames(d->manager().getActivePlaybook()->data()),
               (std::set<std::string>{"Slant", "Post"}));
@@ -242,7 +243,7 @@ TEST_F(SyncTest, AFullSyncUploadsUnsentEditsBeforeItDownloads) {
 
     stopServer();
     renamePlay(*d, "Play 1", "Slant");
-    EXPECT_EQ(d->sync(QStringLiteral("active")).back()["status"], 113);
+    EXPECT_EQ(d->sync(QStringLiteral("active")).back().status, 113);
     startServer(true);
     // Meanwhile the other device changed the playbook on the service.
     other->manager().activatePlaybook(
@@ -252,7 +253,7 @@ TEST_F(SyncTest, AFullSyncUploadsUnsentEditsBeforeItDownloads) {
 
     // The session is offline after the failure: the full sync signs in again first.
     const auto results = d->sync();
-    ASSERT_TRUE(succeeded(results)) << results.back().dump();
+    ASSERT_TRUE(succeeded(results)) << results.back().errorCode.toStdString();
     EXPECT_EQ(playNames(d->manager().openPlaybook(QStringLiteral("Trips.json"))->data()),
               (std::set<std::string>{"Slant", "Post"}));
     EXPECT_EQ(playNames(serviceCopy(*d, id)), (std::set<std::string>{"Slant", "Post"}));

@@ -90,7 +90,7 @@ TEST_F(PlaybookManagerTest, ScanRepairsTheRegistry) {
     insertRow(QStringLiteral("Gone"), QStringLiteral("Gone.json"), 0);
     insertRow(QStringLiteral("Short"), QStringLiteral("Short.json"), 0);
     insertRow(QStringLiteral("D"), QStringLiteral("D_invalid.json"), 0);
-    const Json list = manager().scanRegistry();
+    const Json list = toListRecords(manager().scanRegistry());
     ASSERT_EQ(list.size(), 3u);
     EXPECT_FALSE(exists(QStringLiteral("Short.json")));
     const auto rows = registry();

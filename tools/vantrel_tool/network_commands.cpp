@@ -12,6 +12,7 @@
 
 #include "runtime/timeline_driver.h"
 #include "storage/startup.h"
+#include "sync/playbook_sync.h"
 #include "tool_alerts.h"
 
 namespace {
@@ -85,11 +86,6 @@ QString optionValue(const QStringList& options, const QString& name, const QStri
     return at >= 0 && at + 1 < options.size() ? options[at + 1] : fallback;
 }
 
-bool isFinal(const Json& r) {
-    return r.value("success", Json(false)) == Json(true) ||
-           (r.contains("error") && r["error"] != false && !r["error"].is_null());
-}
-
 // A result record without its data (which may hold the password or a whole playbook).
 Json summary(const Json& r) {
     Json out = r;
@@ -101,25 +97,59 @@ Json summary(const Json& r) {
     return out;
 }
 
+// A synchronisation result as one line: progress as {"syncing", "total", "current"}; a final
+// result with `success`, and the service's action, status and code when it stands for an answer.
+Json summary(const SyncResult& r) {
+    if (!r.isFinal()) return Json{{"syncing", true}, {"total", r.total}, {"current", r.current}};
+    Json out{{"success", r.succeeded()}};
+    if (!r.succeeded()) out["error"] = r.errorCode.isEmpty() ? Json(true) : Json(r.errorCode);
+    if (!r.action.isEmpty()) {
+        out["action"] = r.action;
+        out["status"] = r.status;
+    }
+    if (r.data.is_object() && r.data.contains("id")) out["id"] = r.data["id"];
+    if (!r.message.isEmpty()) out["message"] = r.message;
+    if (!r.failedPlaybooks.isEmpty()) {
+        Json names = Json::array();
+        for (const QString& name : r.failedPlaybooks) names.push_back(name);
+        out["failedPlaybooks"] = names;
+    }
+    return out;
+}
+
 void printLine(std::FILE* out, const Json& value) {
     std::fprintf(out, "%s\n", value.dump().c_str());
     std::fflush(out);
 }
 
 // Runs the loop until `start`'s callback has delivered a final record; that record.
-Json await(const std::function<void(std::function<void(const Json&)>)>& start,
-           const std::function<void(const Json&)>& each = {}) {
+Json await(const std::function<void(VantrelNetwork::Callback)>& start) {
     QEventLoop loop;
     Json final;
     start([&](const Json& r) {
-        if (each) each(r);
-        if (isFinal(r) && final.is_null()) {
+        if (VantrelNetwork::isFinal(r) && final.is_null()) {
             final = r;
             loop.quit();
         }
     });
     if (final.is_null()) loop.exec();
     return final;
+}
+
+// The same for a synchronisation: every result goes to `each`, the final one is returned.
+SyncResult awaitSync(const std::function<void(PlaybookSync::Callback)>& start,
+                     const std::function<void(const SyncResult&)>& each = {}) {
+    QEventLoop loop;
+    std::optional<SyncResult> final;
+    start([&](const SyncResult& r) {
+        if (each) each(r);
+        if (r.isFinal() && !final) {
+            final = r;
+            loop.quit();
+        }
+    });
+    if (!final) loop.exec();
+    return *final;
 }
 
 bool waitForUnpacking(PlaybookManager& playbooks) {
@@ -145,13 +175,6 @@ bool signIn(StorageContext& context, std::FILE* out) {
     if (result["success"] == true) return true;
     printLine(out, summary(result));
     return false;
-}
-
-std::optional<Json> rowNamed(StorageContext& context, const QString& name) {
-    const auto rows = context.settings.rows(
-        QStringLiteral("SELECT * FROM Playbooks WHERE friendlyName = ?"), {name});
-    if (rows.empty()) return std::nullopt;
-    return rows.back();
 }
 
 }  // namespace
@@ -233,21 +256,22 @@ int run(const QString& command, const QStringList& arguments, const QStringList&
     if (command == QStringLiteral("sync")) {
         if (!context.network.hasValidSession())
             return fail(QStringLiteral("no account: run login first"));
-        const Json final = await([&](auto cb) { playbooks.syncPlaybooks(mode, cb); },
-                                 [&](const Json& r) { printLine(out, summary(r)); });
-        return final.value("success", Json(false)) == Json(true) ? 0 : 1;
+        const SyncResult final =
+            awaitSync([&](auto cb) { playbooks.syncPlaybooks(mode, cb); },
+                      [&](const SyncResult& r) { printLine(out, summary(r)); });
+        return final.succeeded() ? 0 : 1;
     }
     if (!signIn(context, out)) return 1;
-    const auto found = rowNamed(context, arguments[0]);
+    const auto found = context.registry.rowByName(arguments[0]);
     if (!found) return fail(QStringLiteral("no playbook named '%1'").arg(arguments[0]));
     if (command == QStringLiteral("keep")) {
-        const Json result =
-            await([&](auto cb) { playbooks.keepPlaybook(jsonutil::integer(*found, "id"), cb); });
+        const SyncResult result =
+            awaitSync([&](auto cb) { playbooks.keepPlaybook(found->id, cb); });
         printLine(out, summary(result));
-        return result["success"] == true ? 0 : 1;
+        return result.succeeded() ? 0 : 1;
     }
     // share NAME USER [--read-only]
-    if (jsonutil::integer(*found, "sync") != 1)
+    if (!found->isKept())
         return fail(QStringLiteral("'%1' is not kept on Vantrel Network").arg(arguments[0]));
     const Json user = await([&](auto cb) { context.network.findUser(arguments[1], cb); });
     if (user["success"] != true || !user["data"].is_array() || user["data"].empty()) {
@@ -257,9 +281,8 @@ int run(const QString& command, const QStringList& arguments, const QStringList&
     const Json sharing{
         {"withUser", user["data"][0]["id"]},
         {"permission", options.contains(QStringLiteral("--read-only")) ? "Read only" : "Can edit"}};
-    const Json result = await([&](auto cb) {
-        context.network.share(jsonutil::integer(*found, "networkId"), sharing, cb);
-    });
+    const Json result =
+        await([&](auto cb) { context.network.share(found->networkId.value_or(-1), sharing, cb); });
     printLine(out, summary(result));
     return result["success"] == true ? 0 : 1;
 }

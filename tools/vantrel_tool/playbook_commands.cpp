@@ -36,10 +36,9 @@ bool start(StorageContext& context) {
 }
 
 std::optional<qint64> idOf(StorageContext& context, const QString& name) {
-    const auto rows = context.settings.rows(
-        QStringLiteral("SELECT id FROM Playbooks WHERE friendlyName = ?"), {name});
-    if (rows.empty()) return std::nullopt;
-    return rows.back()["id"].get<qint64>();
+    const auto row = context.registry.rowByName(name);
+    if (!row) return std::nullopt;
+    return row->id;
 }
 
 const QStringList kCommands = {QStringLiteral("init"),   QStringLiteral("list"),
@@ -85,7 +84,7 @@ int run(const QString& command, const QStringList& arguments, const AppConfig& c
     if (command == QStringLiteral("list")) {
         if (!context.settings.get())
             return fail(QStringLiteral("can't open the settings database"));
-        print(out, context.playbooks.getPlaybookList());
+        print(out, toListRecords(context.playbooks.getPlaybookList()));
         return 0;
     }
     if (!start(context))
@@ -105,7 +104,7 @@ int run(const QString& command, const QStringList& arguments, const AppConfig& c
             playbooks.activatePlaybook(*id);
     }
     if (alerts.failed()) return 1;
-    print(out, playbooks.getPlaybookList());
+    print(out, toListRecords(playbooks.getPlaybookList()));
     return 0;
 }
 

@@ -1,0 +1,211 @@
+#include "sync/full_sync.h"
+
+#include <QSet>
+
+#include "document/file_key.h"
+#include "storage/playbook_manager.h"
+#include "sync/confirmed_copies.h"
+
+void FullSync::start(PlaybookSync& sync, PlaybookSync::Callback callback) {
+    if (sync.m_network.networkSession.offline) {
+        sync.finish(callback, SyncResult::failure());
+        return;
+    }
+    auto run = std::make_shared<FullSync>(sync, std::move(callback));
+    sync.m_network.list([run](const Json& result) {
+        if (VantrelNetwork::isSuccess(result))
+            run->listed(result["data"].is_array() ? result["data"] : Json::array());
+        else if (VantrelNetwork::isFailure(result))
+            run->m_sync.finish(run->m_callback, SyncResult::failure());
+    });
+}
+
+FullSync::FullSync(PlaybookSync& sync, PlaybookSync::Callback callback)
+    : m_sync(sync), m_callback(std::move(callback)) {}
+
+FullSync::~FullSync() {
+    commitBatch();
+}
+
+void FullSync::beginBatch() {
+    if (!m_batchOpen && !m_conflictOpen) m_batchOpen = m_sync.m_registry.transaction();
+}
+
+void FullSync::commitBatch() {
+    if (m_batchOpen) m_sync.m_registry.commit();
+    m_batchOpen = false;
+}
+
+void FullSync::report(const SyncResult& result) {
+    if (m_callback) m_callback(result);
+}
+
+bool FullSync::serviceMovedOn(const PlaybookRow& row, const Json& listed) {
+    // Whole seconds cannot tell two changes within one second apart. Once a confirmed copy
+    // exists, the row holds the service's exact time, which can.
+    const qint64 networkId = jsonutil::integer(listed, "id");
+    if (!row.isKept() || row.networkId != networkId) return false;
+    if (!confirmed_copies::exists(m_sync.m_files.documentsDirectory(), networkId)) return false;
+    return row.updatedAt != jsonutil::scalarText(listed, "updatedAt");
+}
+
+void FullSync::listed(const Json& playbooks) {
+    m_playbooks = playbooks;
+    m_total = playbooks.size();
+    if (m_total == 0) {
+        m_sync.finish(m_callback, SyncResult::success());
+        return;
+    }
+    PlaybookRegistry& registry = m_sync.m_registry;
+    m_rows.assign(m_total, std::nullopt);
+    m_changed.assign(m_total, false);
+    beginBatch();
+    for (std::size_t i = 0; i < m_total; ++i) {
+        const Json& entry = playbooks[i];
+        const QString name = jsonutil::text(entry, "name");
+        const auto row = registry.rowByFile(document::fileKey(name) + QStringLiteral(".json"));
+        if (!row) {
+            m_changed[i] = true;
+            m_waiting.push_back({i, std::nullopt, false});
+            continue;
+        }
+        m_rows[i] = row;
+        const auto timeDiff = registry.timeDiff(row->id, jsonutil::scalarText(entry, "updatedAt"));
+        const bool changed = !timeDiff || *timeDiff != 0 || row->friendlyName != name;
+        m_changed[i] = changed || serviceMovedOn(*row, entry);
+        if (row->sync == 0) {
+            m_conflicts.push_back(i);
+        } else if (row->status.isHeld()) {
+            ++m_handled;
+        } else if (auto edits = row->networkId == jsonutil::integer(entry, "id")
+                                    ? m_sync.unconfirmedEdits(*row)
+                                    : std::nullopt) {
+            // Edits that never reached the service go up before the download replaces the copy.
+            m_changed[i] = true;
+            m_waiting.push_back({i, std::move(edits), false});
+        } else if (m_changed[i]) {
+            m_waiting.push_back({i, std::nullopt, false});
+        } else {
+            Playbook document(entry, m_sync.m_files.documentsDirectory());
+            m_sync.m_playbooks.registerPlaybook(document, true);
+            ++m_handled;
+        }
+    }
+    showNextConflict();
+    pumpDownloads();
+    if (m_waiting.empty() && m_running == 0 && m_conflicts.empty() && !m_conflictOpen)
+        progressStep();
+    else if (m_handled > 0)
+        report(SyncResult::progress(double(m_handled), double(m_total)));
+}
+
+void FullSync::pumpDownloads() {
+    VantrelNetwork& network = m_sync.m_network;
+    while (m_running < PlaybookSync::maxParallelDownloads && !m_waiting.empty()) {
+        Job job = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        ++m_running;
+        const std::size_t item = job.item;
+        const qint64 networkId = jsonutil::integer(m_playbooks[item], "id");
+        auto self = shared_from_this();
+        auto done = [self, item](const Json& result) { self->itemResult(item, result); };
+        if (job.deleteOnService) {
+            network.deletePlaybook(networkId, done);
+        } else if (job.changes) {
+            network.update(networkId, *job.changes, [&network, networkId, done](const Json& r) {
+                if (VantrelNetwork::isSuccess(r))
+                    network.get(networkId, done);
+                else if (VantrelNetwork::isFailure(r))
+                    done(r);
+            });
+        } else {
+            network.get(networkId, done);
+        }
+    }
+}
+
+void FullSync::itemResult(std::size_t item, const Json& result) {
+    if (!VantrelNetwork::isFinal(result)) {
+        const double total = result.value("total", 0.0);
+        if (total > 0)
+            report(SyncResult::progress(double(m_handled) + result.value("current", 0.0) / total,
+                                        double(m_total)));
+        return;
+    }
+    --m_running;
+    ++m_handled;
+    if (VantrelNetwork::isFailure(result)) {
+        commitBatch();
+        m_sync.finish(m_callback, SyncResult::failure());
+        pumpDownloads();
+        return;
+    }
+    if (result.value("action", std::string()) == "get") {
+        beginBatch();
+        PlaybookManager& playbooks = m_sync.m_playbooks;
+        const Json& entry = m_playbooks[item];
+        const Json& data = result["data"];
+        const QString filename =
+            document::fileKey(jsonutil::text(entry, "name")) + QStringLiteral(".json");
+        Playbook document(entry, m_sync.m_files.documentsDirectory());
+        const qint64 id = playbooks.registerPlaybook(document, true);
+        if (data.is_object()) document.set(data);
+        document.setFilename(filename);
+        if (document.save())
+            confirmed_copies::keepSaved(m_sync.m_files.documentsDirectory(),
+                                        jsonutil::integer(entry, "id"), document.getFilePath());
+        if (playbooks.activeId() == id) {
+            if (m_changed[item]) m_sync.m_registry.setName(id, document.name());
+            playbooks.reloadActivePlaybook(m_changed[item]);
+        }
+    }
+    pumpDownloads();
+    progressStep();
+}
+
+void FullSync::progressStep() {
+    report(SyncResult::progress(double(m_handled), double(m_total)));
+    if (m_handled != m_total) return;
+    commitBatch();
+    QSet<qint64> listedIds;
+    for (const Json& entry : m_playbooks) listedIds.insert(jsonutil::integer(entry, "id"));
+    std::vector<qint64> vanished;
+    for (const PlaybookRow& entry : m_sync.m_playbooks.playbookList())
+        if (const auto networkId = entry.serviceId(); networkId && !listedIds.contains(*networkId))
+            vanished.push_back(entry.id);
+    for (qint64 id : vanished) m_sync.m_playbooks.deletePlaybook(id, true);
+    m_sync.m_busy = false;
+    m_sync.m_playbooks.scanRegistry();
+    report(SyncResult::success());
+}
+
+void FullSync::showNextConflict() {
+    // One question at a time: the next waits until the open one is answered.
+    if (m_conflictOpen || m_conflicts.empty()) return;
+    commitBatch();
+    const std::size_t item = m_conflicts.front();
+    m_conflicts.pop_front();
+    m_conflictOpen = true;
+    const QString name = jsonutil::text(m_playbooks[item], "name");
+    m_sync.m_alerts.showAlert(
+        QStringLiteral("Problem downloading playbook"),
+        QStringLiteral("Your Vantrel® Network playbook '%1' already exists on this device and it "
+                       "is not being synced.\nDo you wish to download the playbook and Overwrite "
+                       "the copy on this device or just Delete the playbook on Vantrel® Network?")
+            .arg(name),
+        {QStringLiteral("Overwrite"), QStringLiteral("Delete"), QStringLiteral("Cancel")},
+        [self = shared_from_this(), item](int pressed) {
+            self->m_conflictOpen = false;
+            if (pressed == 1 || pressed == 2) {
+                self->m_waiting.push_back({item, std::nullopt, pressed == 2});
+                self->pumpDownloads();
+            } else {
+                ++self->m_handled;
+                if (self->m_handled == self->m_total) {
+                    self->commitBatch();
+                    self->m_sync.finish(self->m_callback, SyncResult::success());
+                }
+            }
+            self->showNextConflict();
+        });
+}

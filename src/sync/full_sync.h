@@ -1,0 +1,57 @@
+// One full synchronisation: lists the service playbooks, downloads the new and changed ones (at
+// most PlaybookSync::maxParallelDownloads at once), asks about playbooks that would overwrite a
+// device-only one, removes device copies the service no longer lists, and reports progress and
+// one final result. Shared by the callbacks of its requests, which keep it alive; it borrows
+// the PlaybookSync that started it.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "storage/playbook_registry.h"
+#include "sync/playbook_sync.h"
+
+class FullSync : public std::enable_shared_from_this<FullSync> {
+public:
+    static void start(PlaybookSync& sync, PlaybookSync::Callback callback);
+
+    FullSync(PlaybookSync& sync, PlaybookSync::Callback callback);
+    ~FullSync();
+
+private:
+    // Work started in list order.
+    struct Job {
+        std::size_t item = 0;
+        std::optional<Json> changes;  // edits of the device copy to upload first
+        bool deleteOnService = false;
+    };
+
+    void listed(const Json& playbooks);
+    void pumpDownloads();
+    void itemResult(std::size_t item, const Json& result);
+    void progressStep();
+    void showNextConflict();
+    bool serviceMovedOn(const PlaybookRow& row, const Json& listed);
+    void report(const SyncResult& result);
+
+    // The registry writes of downloads share one transaction while nothing waits for the user;
+    // it is committed before a question, at a failure and at the end.
+    void beginBatch();
+    void commitBatch();
+
+    PlaybookSync& m_sync;
+    PlaybookSync::Callback m_callback;
+    std::size_t m_total = 0;
+    std::size_t m_handled = 0;
+    Json m_playbooks = Json::array();
+    std::deque<Job> m_waiting;
+    int m_running = 0;
+    std::deque<std::size_t> m_conflicts;
+    bool m_conflictOpen = false;
+    // Per item: the registry row found for it and whether it changed on the service.
+    std::vector<std::optional<PlaybookRow>> m_rows;
+    std::vector<bool> m_changed;
+    bool m_batchOpen = false;
+};
