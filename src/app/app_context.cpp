@@ -4,11 +4,11 @@
 #include <QDir>
 
 #include "app/back_key.h"
-#include "platform/keychain_credential_store.h"
 #include "platform/native_alerts.h"
 #include "scenes/editor/editor_scene.h"
 #include "scenes/splash.h"
 #include "scenes/update.h"
+#include "storage/keychain_credential_store.h"
 #include "ui/widget_theme_vantrel.h"
 
 namespace {

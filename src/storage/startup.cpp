@@ -20,15 +20,14 @@ bool prepareDocuments(FileManager& files) {
 }
 
 void configureNetwork(NetworkSession& session, SettingsDb& settings, PlaybookManager& playbooks) {
+    // The stored account says who is signed in; without a readable password the session has no
+    // credentials, and the next request asks the coach to sign in again.
     if (const auto account = settings.storedAccount()) {
-        const QString password = settings.loadPassword().value_or(QString());
-        if (!password.isEmpty()) {
-            session.id = account->networkId;
-            session.username = account->username;
-            session.password = password;
-            session.displayUsername = account->displayUsername;
-            session.email = account->email;
-        }
+        session.id = account->networkId;
+        session.username = account->username;
+        session.password = settings.loadPassword().value_or(QString());
+        session.displayUsername = account->displayUsername;
+        session.email = account->email;
     }
     if (!playbooks.isReady()) playbooks.init();
 }

@@ -38,9 +38,10 @@ namespace startup {
 // version wait for conversion (true: show the update scene first, else the splash scene).
 bool prepareDocuments(FileManager& files);
 
-// The splash scene's configureNetwork: fills the session from the stored account (a user name
-// with a password in the credential store), then runs the playbook manager's init unless it
-// is ready. Only the first-install unpacking may still run when it returns.
+// The splash scene's configureNetwork: fills the session from the stored account (the `owner`
+// row naming a user) and its password from the credential store (none when it cannot be read),
+// then runs the playbook manager's init unless it is ready. Only the first-install unpacking may
+// still run when it returns.
 void configureNetwork(NetworkSession& session, SettingsDb& settings, PlaybookManager& playbooks);
 
 // Both, for a headless run; false when legacy databases wait for conversion (nothing else is

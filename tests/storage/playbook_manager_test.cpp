@@ -130,6 +130,25 @@ TEST_F(PlaybookManagerTest, AfterSignOutSynchronisedPlaybooksLeaveTheDevice) {
     EXPECT_EQ(registry().size(), 1u);
 }
 
+TEST_F(PlaybookManagerTest, WithoutAReadablePasswordTheAccountAndItsKeptPlaybooksStay) {
+    ASSERT_TRUE(startup::run(*context));
+    ASSERT_TRUE(storeAccount(Json::parse(R"({"id": 12, "username": "coach", "password": "pw"})")));
+    writeDocument(QStringLiteral("Kept.json"), doc("Kept"));
+    insertRow(QStringLiteral("Kept"), QStringLiteral("Kept.json"), 0, 1);
+    // The next start finds no password, as without a keychain.
+    credentials.removePassword();
+    makeContext();
+    ASSERT_TRUE(startup::run(*context));
+    bool listed = false;
+    for (const PlaybookRow& row : manager().getPlaybookList())
+        listed = listed || (row.filename == QStringLiteral("Kept.json") && row.isKept());
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(exists(QStringLiteral("Kept.json")));
+    EXPECT_EQ(context->networkSession.username, QStringLiteral("coach"));
+    EXPECT_EQ(context->networkSession.id, 12);
+    EXPECT_FALSE(context->network.hasValidSession());
+}
+
 TEST_F(PlaybookManagerTest, NameRepairWritesOnlyIntoTheRowsOwnFile) {
     ASSERT_TRUE(settings().get());
     writeDocument(QStringLiteral("Week 1.json"), doc("Old name"));

@@ -11,36 +11,50 @@
 #include <string>
 
 #include "runtime/timeline_driver.h"
+#include "storage/keychain_credential_store.h"
 #include "storage/startup.h"
 #include "sync/playbook_sync.h"
 #include "tool_alerts.h"
 
 namespace {
 
-// The password of this run only: from VANTREL_PASSWORD, else one line of standard input,
-// read when first needed. Nothing is kept after the run.
-class PromptedCredentialStore : public CredentialStore {
+// The app's keychain store. A password it does not hold comes from VANTREL_PASSWORD, else from
+// one line of standard input, read when first needed and kept for this run only.
+class ToolCredentialStore : public CredentialStore {
 public:
-    bool savePassword(const QString&) override { return false; }
+    bool savePassword(const QString& password) override {
+        return m_keychain.savePassword(password);
+    }
     std::optional<QString> loadPassword() override {
-        if (!m_password) {
+        auto stored = m_keychain.loadPassword();
+        if (stored && !stored->isEmpty()) return stored;
+        return typedPassword();
+    }
+    bool removePassword() override {
+        m_typed = QString();
+        return m_keychain.removePassword();
+    }
+
+    // The password given to this run, never the stored one (log-in takes a new one).
+    std::optional<QString> typedPassword() {
+        if (!m_typed) {
             const QString fromEnvironment = qEnvironmentVariable("VANTREL_PASSWORD");
             if (!fromEnvironment.isEmpty()) {
-                m_password = fromEnvironment;
+                m_typed = fromEnvironment;
             } else {
                 std::string line;
                 std::getline(std::cin, line);
                 if (!line.empty() && line.back() == '\r') line.pop_back();
-                m_password = QString::fromStdString(line);
+                m_typed = QString::fromStdString(line);
             }
         }
-        if (m_password->isEmpty()) return std::nullopt;
-        return m_password;
+        if (m_typed->isEmpty()) return std::nullopt;
+        return m_typed;
     }
-    bool removePassword() override { return true; }
 
 private:
-    std::optional<QString> m_password;
+    KeychainCredentialStore m_keychain;
+    std::optional<QString> m_typed;
 };
 
 // Prints alerts as the tool does and answers the conflict question with the chosen button.
@@ -205,7 +219,7 @@ int run(const QString& command, const QStringList& arguments, const QStringList&
     QString answer = onConflict;
     answer[0] = answer[0].toUpper();
 
-    PromptedCredentialStore credentials;
+    ToolCredentialStore credentials;
     AnsweringAlerts alerts(out, answer);
     EventBus bus;
     alerts.printer().listen(bus);
@@ -222,7 +236,7 @@ int run(const QString& command, const QStringList& arguments, const QStringList&
             return fail(QStringLiteral("can't open the settings database"));
         if (!playbooks.isReady()) playbooks.init();
         waitForUnpacking(playbooks);
-        const auto password = credentials.loadPassword();
+        const auto password = credentials.typedPassword();
         if (!password) return fail(QStringLiteral("no password given"));
         context.networkSession.displayUsername = arguments[0];
         const Json result = await([&](auto cb) {

@@ -6,8 +6,8 @@
 #include <QEventLoop>
 
 #include "document/playbook.h"
-#include "no_credential_store.h"
 #include "runtime/timeline_driver.h"
+#include "storage/keychain_credential_store.h"
 #include "storage/startup.h"
 #include "tool_alerts.h"
 
@@ -72,7 +72,9 @@ int run(const QString& command, const QStringList& arguments, const AppConfig& c
         return 0;
     }
 
-    NoCredentialStore credentials;
+    // The app's own store: a password the app keeps stays where it is, and a legacy one moves
+    // there as when the app opens the database.
+    KeychainCredentialStore credentials;
     ToolAlerts alerts(out);
     EventBus bus;
     alerts.listen(bus);
