@@ -78,7 +78,9 @@ public:
     // Stores the service account; the password goes to the credential store only.
     void updateUserInfo(Json user, const std::function<void()>& callback = {});
     // The log-out clean-up: the client forgets the session, the stored account is blanked
-    // (password included) and every playbook kept on the service leaves the device silently.
+    // (password included) and every playbook kept on the service leaves the device silently,
+    // except those whose device copy holds edits the service has not confirmed: they stay as
+    // playbooks of this device, and the coach is told once.
     void logOut();
     void closeSettingsDb() { m_settings.close(); }
 
@@ -133,6 +135,8 @@ private:
     bool fileExists(const QString& filename) const;
     bool deleteOffline(const PlaybookRow& row);
     void deleteConfirmed(const PlaybookRow& row, bool silent);
+    bool holdsUnconfirmedEdits(const PlaybookRow& kept);
+    void keepOnDevice(const PlaybookRow& kept);
     void renameOnService(qint64 id);
     void renamedOnService(qint64 id, qint64 networkId, const Json& result);
     void storeAccount(Json user, const std::function<void()>& callback);

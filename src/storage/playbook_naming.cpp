@@ -8,6 +8,7 @@
 #include "shell/debug.h"
 #include "storage/playbook_manager.h"
 #include "sync/confirmed_copies.h"
+#include "sync/playbook_sync.h"
 
 namespace {
 
@@ -236,7 +237,45 @@ void PlaybookManager::deleteConfirmed(const PlaybookRow& deleted, bool silent) {
 void PlaybookManager::logOut() {
     m_network.logout();
     m_settings.clearAccount();
-    for (const qint64 id : m_registry.keptIds()) deletePlaybook(id, true);
+    bool keptOnDevice = false;
+    for (const qint64 id : m_registry.keptIds()) {
+        const auto kept = m_registry.row(id);
+        if (kept && holdsUnconfirmedEdits(*kept)) {
+            keepOnDevice(*kept);
+            keptOnDevice = true;
+        } else {
+            deletePlaybook(id, true);
+        }
+    }
+    if (keptOnDevice)
+        m_alerts.showAlert(
+            QStringLiteral("Log out"),
+            QStringLiteral("Some playbooks had changes that were not yet on Vantrel® "
+                           "Network. They were kept on this device."),
+            {kOk});
+}
+
+bool PlaybookManager::holdsUnconfirmedEdits(const PlaybookRow& kept) {
+    if (kept.readOnly) return false;
+    const auto networkId = kept.serviceId();
+    // Without the service's last copy nothing proves that the device copy is on the service.
+    if (!networkId || !confirmed_copies::exists(m_files.documentsDirectory(), *networkId))
+        return true;
+    return m_sync->unconfirmedEdits(kept).has_value();
+}
+
+void PlaybookManager::keepOnDevice(const PlaybookRow& kept) {
+    m_registry.makeLocal(kept.id);
+    if (const auto networkId = kept.serviceId())
+        confirmed_copies::remove(m_files.documentsDirectory(), *networkId);
+    // The document no longer names a service copy, like any playbook of this device.
+    std::optional<Playbook> opened;
+    Playbook* document = m_activeId == kept.id ? getActivePlaybook() : nullptr;
+    if (!document && (opened = openPlaybook(kept.filename))) document = &*opened;
+    if (!document) return;
+    document->unset({QStringLiteral("id"), QStringLiteral("owner"), QStringLiteral("ownerId"),
+                     QStringLiteral("shared"), QStringLiteral("sharings")});
+    document->save();
 }
 
 void PlaybookManager::updateUserInfo(Json user, const std::function<void()>& callback) {

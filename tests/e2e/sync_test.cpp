@@ -275,3 +275,49 @@ TEST_F(SyncTest, TwoDevicesEditingDifferentPlaysBothEndWithBoth) {
     EXPECT_EQ(playNames(a->manager().getActivePlaybook()->data()), both);
     EXPECT_EQ(playNames(b->manager().getActivePlaybook()->data()), both);
 }
+
+TEST_F(SyncTest, LogOutKeepsPlaybooksWithUnsentEditsOnThisDeviceAndSaysSoOnce) {
+    auto d = coachDevice();
+    const qint64 trips = keep(*d, QStringLiteral("Trips"), 2);
+    keep(*d, QStringLiteral("Spread"));
+    keep(*d, QStringLiteral("Gold"), 2);
+    // Edits saved and not synchronised yet: neither playbook's copy on the service has them.
+    renamePlay(*d, "Play 1", "Gold Slant");
+    auto tripsCopy = d->manager().openPlaybook(QStringLiteral("Trips.json"));
+    ASSERT_TRUE(tripsCopy);
+    tripsCopy->data()["plays"][0]["name"] = "Trips Slant";
+    ASSERT_TRUE(tripsCopy->save());
+    const std::size_t alertsBefore = d->alerts.shown().size();
+
+    d->manager().logOut();
+    ASSERT_EQ(d->alerts.shown().size(), alertsBefore + 1);
+    EXPECT_EQ(d->alerts.shown().back().text,
+              QStringLiteral("Some playbooks had changes that were not yet on Vantrel® Network. "
+                             "They were kept on this device."));
+    EXPECT_TRUE(row(*d, QStringLiteral("Spread.json")).is_null());
+    EXPECT_FALSE(QFileInfo::exists(d->dir.filePath(QStringLiteral("Spread.json"))));
+    for (const char* file : {"Trips.json", "Gold.json"}) {
+        const Json kept = row(*d, QString::fromLatin1(file));
+        ASSERT_FALSE(kept.is_null()) << file;
+        EXPECT_EQ(kept["sync"], 0) << file;
+        EXPECT_EQ(kept["networkId"], -1) << file;
+    }
+    EXPECT_EQ(row(*d, QStringLiteral("Trips.json"))["friendlyName"], "Trips");
+    auto after = d->manager().openPlaybook(QStringLiteral("Trips.json"));
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(playNames(after->data()).count("Trips Slant"));
+    // The next scan, signed out, leaves them where they are.
+    d->manager().getPlaybookList();
+    EXPECT_FALSE(row(*d, QStringLiteral("Gold.json")).is_null());
+
+    // Signed in again, the service's copy meets the device one and the coach is asked.
+    d->signIn("coach", "pw-coach");
+    const auto results = d->sync(QStringLiteral("all"), [&] {
+        if (d->alerts.current()) d->alerts.press(QStringLiteral("Cancel"));
+    });
+    ASSERT_TRUE(succeeded(results));
+    EXPECT_TRUE(d->alerts.shown().back().text.contains(QStringLiteral("'Trips'")) ||
+                d->alerts.shown().back().text.contains(QStringLiteral("'Gold'")));
+    EXPECT_EQ(row(*d, QStringLiteral("Trips.json"))["sync"], 0);
+    EXPECT_EQ(playNames(serviceCopy(*d, trips)), (std::set<std::string>{"Play 1", "Play 2"}));
+}
