@@ -7,16 +7,16 @@
 #include "sync/confirmed_copies.h"
 
 void FullSync::start(PlaybookSync& sync, PlaybookSync::Callback callback) {
+    auto run = std::make_shared<FullSync>(sync, std::move(callback));
     if (sync.m_network.networkSession.offline) {
-        sync.finish(callback, SyncResult::failure());
+        run->end(SyncResult::failure(), false);
         return;
     }
-    auto run = std::make_shared<FullSync>(sync, std::move(callback));
     sync.m_network.list([run](const Json& result) {
         if (VantrelNetwork::isSuccess(result))
             run->listed(result["data"].is_array() ? result["data"] : Json::array());
         else if (VantrelNetwork::isFailure(result))
-            run->m_sync.finish(run->m_callback, SyncResult::failure());
+            run->end(SyncResult::failure(), false);
     });
 }
 
@@ -52,8 +52,9 @@ bool FullSync::serviceMovedOn(const PlaybookRow& row, const Json& listed) {
 void FullSync::listed(const Json& playbooks) {
     m_playbooks = playbooks;
     m_total = playbooks.size();
+    // An empty list removes nothing from the device.
     if (m_total == 0) {
-        m_sync.finish(m_callback, SyncResult::success());
+        end(SyncResult::success(), false);
         return;
     }
     PlaybookRegistry& registry = m_sync.m_registry;
@@ -76,7 +77,7 @@ void FullSync::listed(const Json& playbooks) {
         if (row->sync == 0) {
             m_conflicts.push_back(i);
         } else if (row->status.isHeld()) {
-            ++m_handled;
+            itemHandled();
         } else if (auto edits = row->networkId == jsonutil::integer(entry, "id")
                                     ? m_sync.unconfirmedEdits(*row)
                                     : std::nullopt) {
@@ -88,15 +89,11 @@ void FullSync::listed(const Json& playbooks) {
         } else {
             Playbook document(entry, m_sync.m_files.documentsDirectory());
             m_sync.m_playbooks.registerPlaybook(document, true);
-            ++m_handled;
+            itemHandled();
         }
     }
     showNextConflict();
     pumpDownloads();
-    if (m_waiting.empty() && m_running == 0 && m_conflicts.empty() && !m_conflictOpen)
-        progressStep();
-    else if (m_handled > 0)
-        report(SyncResult::progress(double(m_handled), double(m_total)));
 }
 
 void FullSync::pumpDownloads() {
@@ -125,6 +122,7 @@ void FullSync::pumpDownloads() {
 }
 
 void FullSync::itemResult(std::size_t item, const Json& result) {
+    if (m_ended) return;
     if (!VantrelNetwork::isFinal(result)) {
         const double total = result.value("total", 0.0);
         if (total > 0)
@@ -133,17 +131,14 @@ void FullSync::itemResult(std::size_t item, const Json& result) {
         return;
     }
     --m_running;
-    ++m_handled;
+    const Json& entry = m_playbooks[item];
     if (VantrelNetwork::isFailure(result)) {
+        // The device copy stays as it was; the next synchronisation tries again.
         commitBatch();
-        m_sync.finish(m_callback, SyncResult::failure());
-        pumpDownloads();
-        return;
-    }
-    if (result.value("action", std::string()) == "get") {
+        m_failed << jsonutil::text(entry, "name");
+    } else if (result.value("action", std::string()) == "get") {
         beginBatch();
         PlaybookManager& playbooks = m_sync.m_playbooks;
-        const Json& entry = m_playbooks[item];
         const Json& data = result["data"];
         const QString filename =
             document::fileKey(jsonutil::text(entry, "name")) + QStringLiteral(".json");
@@ -160,23 +155,38 @@ void FullSync::itemResult(std::size_t item, const Json& result) {
         }
     }
     pumpDownloads();
-    progressStep();
+    itemHandled();
 }
 
-void FullSync::progressStep() {
+void FullSync::itemHandled() {
+    ++m_handled;
     report(SyncResult::progress(double(m_handled), double(m_total)));
-    if (m_handled != m_total) return;
+    if (m_handled == m_total) end(m_failed.isEmpty() ? SyncResult::success() : failure(), true);
+}
+
+SyncResult FullSync::failure() const {
+    SyncResult result = SyncResult::failure();
+    result.failedPlaybooks = m_failed;
+    return result;
+}
+
+void FullSync::end(const SyncResult& result, bool tidy) {
+    // Every path ends here, once: busy stays set until nothing of this run writes any more.
+    if (m_ended) return;
+    m_ended = true;
     commitBatch();
-    QSet<qint64> listedIds;
-    for (const Json& entry : m_playbooks) listedIds.insert(jsonutil::integer(entry, "id"));
-    std::vector<qint64> vanished;
-    for (const PlaybookRow& entry : m_sync.m_playbooks.playbookList())
-        if (const auto networkId = entry.serviceId(); networkId && !listedIds.contains(*networkId))
-            vanished.push_back(entry.id);
-    for (qint64 id : vanished) m_sync.m_playbooks.deletePlaybook(id, true);
-    m_sync.m_busy = false;
-    m_sync.m_playbooks.scanRegistry();
-    report(SyncResult::success());
+    if (tidy) {
+        QSet<qint64> listedIds;
+        for (const Json& entry : m_playbooks) listedIds.insert(jsonutil::integer(entry, "id"));
+        std::vector<qint64> vanished;
+        for (const PlaybookRow& entry : m_sync.m_playbooks.playbookList())
+            if (const auto networkId = entry.serviceId();
+                networkId && !listedIds.contains(*networkId))
+                vanished.push_back(entry.id);
+        for (qint64 id : vanished) m_sync.m_playbooks.deletePlaybook(id, true);
+        m_sync.m_playbooks.scanRegistry();
+    }
+    m_sync.finish(m_callback, result);
 }
 
 void FullSync::showNextConflict() {
@@ -200,11 +210,7 @@ void FullSync::showNextConflict() {
                 self->m_waiting.push_back({item, std::nullopt, pressed == 2});
                 self->pumpDownloads();
             } else {
-                ++self->m_handled;
-                if (self->m_handled == self->m_total) {
-                    self->commitBatch();
-                    self->m_sync.finish(self->m_callback, SyncResult::success());
-                }
+                self->itemHandled();
             }
             self->showNextConflict();
         });

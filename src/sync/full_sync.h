@@ -31,7 +31,13 @@ private:
     void listed(const Json& playbooks);
     void pumpDownloads();
     void itemResult(std::size_t item, const Json& result);
-    void progressStep();
+    // One more service playbook is done with: progress, and the end after the last one.
+    void itemHandled();
+    SyncResult failure() const;
+    // The one end of a run: with `tidy`, device copies the service no longer lists go and the
+    // registry is scanned; then busy clears and the final result goes out. Later calls do
+    // nothing.
+    void end(const SyncResult& result, bool tidy);
     void showNextConflict();
     bool serviceMovedOn(const PlaybookRow& row, const Json& listed);
     void report(const SyncResult& result);
@@ -53,5 +59,7 @@ private:
     // Per item: the registry row found for it and whether it changed on the service.
     std::vector<std::optional<PlaybookRow>> m_rows;
     std::vector<bool> m_changed;
+    QStringList m_failed;  // names of the playbooks whose download failed
+    bool m_ended = false;
     bool m_batchOpen = false;
 };

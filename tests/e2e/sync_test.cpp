@@ -1,7 +1,9 @@
 // Two-way synchronisation of devices with a real vantrel-network on a loopback port.
+#include <httplib.h>
 #include <QFileInfo>
 
 #include "support/network_fixture.h"
+#include "sync/playbook_sync.h"
 
 using network_test::Device;
 using network_test::waitFor;
@@ -320,4 +322,106 @@ TEST_F(SyncTest, LogOutKeepsPlaybooksWithUnsentEditsOnThisDeviceAndSaysSoOnce) {
                 d->alerts.shown().back().text.contains(QStringLiteral("'Gold'")));
     EXPECT_EQ(row(*d, QStringLiteral("Trips.json"))["sync"], 0);
     EXPECT_EQ(playNames(serviceCopy(*d, trips)), (std::set<std::string>{"Play 1", "Play 2"}));
+}
+
+TEST_F(SyncTest, CancellingTheLastConflictStillEndsTheSyncInFull) {
+    auto first = coachDevice();
+    keep(*first, QStringLiteral("Blue"));
+    const qint64 spread = keep(*first, QStringLiteral("Spread"));
+    auto second = coachDevice();
+    second->manager().createPlaybook(QStringLiteral("Blue"));
+    const auto cancel = [&] {
+        if (second->alerts.current()) second->alerts.press(QStringLiteral("Cancel"));
+    };
+    ASSERT_TRUE(succeeded(second->sync(QStringLiteral("all"), cancel)));
+    ASSERT_EQ(row(*second, QStringLiteral("Spread.json"))["networkId"], spread);
+    ASSERT_EQ(first->last([&](auto cb) { first->network().deletePlaybook(spread, cb); })["success"],
+              true);
+
+    // The service lists only Blue now, and its question is the last step.
+    const auto results = second->sync(QStringLiteral("all"), cancel);
+    ASSERT_TRUE(succeeded(results));
+    EXPECT_EQ(results.back().kind, SyncResult::Kind::success);
+    EXPECT_TRUE(row(*second, QStringLiteral("Spread.json")).is_null());
+    EXPECT_FALSE(QFileInfo::exists(second->dir.filePath(QStringLiteral("Spread.json"))));
+    EXPECT_EQ(row(*second, QStringLiteral("Blue.json"))["sync"], 0);
+    EXPECT_FALSE(second->manager().isBusy());
+}
+
+TEST_F(SyncTest, AFailedDownloadEndsTheSyncOnceWhenTheOthersAreWritten) {
+    auto first = coachDevice();
+    constexpr int kBooks = 8;
+    std::vector<qint64> ids;
+    for (int n = 1; n <= kBooks; ++n)
+        ids.push_back(keep(*first, QStringLiteral("Book %1").arg(n), 1));
+    auto second = coachDevice();
+    httplib::Client service("127.0.0.1", server->port());
+    const httplib::Headers headers{
+        {"Accept-Version", "2.0.0"},
+        {"Vantrel-Application-Id", network_test::kAppId},
+        {"Vantrel-Session-Id", first->session().sessionToken.toStdString()}};
+
+    // At the first result no download beyond the handled ones plus the four under way has
+    // started: the service loses the next one before it is asked for.
+    std::optional<std::size_t> lost;
+    std::vector<SyncResult> finals;
+    bool busyMeanwhile = true;
+    std::vector<QString> missingAtTheEnd;
+    second->manager().syncPlaybooks(QStringLiteral("all"), [&](const SyncResult& r) {
+        if (!lost) {
+            lost = std::size_t(r.current) + PlaybookSync::maxParallelDownloads;
+            ASSERT_LT(*lost, ids.size());
+            auto deleted = service.Delete("/api/playbooks/" + std::to_string(ids[*lost]), headers);
+            ASSERT_TRUE(deleted && deleted->status == 200);
+        }
+        if (!r.isFinal()) {
+            busyMeanwhile = busyMeanwhile && second->manager().isBusy();
+            return;
+        }
+        finals.push_back(r);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const QString file = QStringLiteral("Book_%1.json").arg(i + 1);
+            if (i != *lost && !QFileInfo::exists(second->dir.filePath(file)))
+                missingAtTheEnd.push_back(file);
+        }
+    });
+    ASSERT_TRUE(waitFor([&] { return !finals.empty(); }));
+    // Anything still under way would answer within this time.
+    waitFor([] { return false; }, 500);
+    ASSERT_EQ(finals.size(), 1u);
+    EXPECT_EQ(finals[0].kind, SyncResult::Kind::failure);
+    EXPECT_EQ(finals[0].failedPlaybooks, QStringList{QStringLiteral("Book %1").arg(*lost + 1)});
+    EXPECT_TRUE(busyMeanwhile);
+    EXPECT_TRUE(missingAtTheEnd.empty()) << missingAtTheEnd.size();
+    EXPECT_FALSE(second->manager().isBusy());
+}
+
+TEST_F(SyncTest, ProgressMovesOnAfterEachPlaybookHeldUnchangedOrDownloaded) {
+    auto first = coachDevice();
+    keep(*first, QStringLiteral("Alpha"));
+    keep(*first, QStringLiteral("Bravo"));
+    keep(*first, QStringLiteral("Charlie"));
+    auto second = coachDevice();
+    ASSERT_TRUE(succeeded(second->sync()));
+    // Bravo held on the device, Charlie changed on the service, Alpha as it was.
+    second->context->settings.exec(
+        QStringLiteral("UPDATE Playbooks SET status = 2 WHERE filename = 'Bravo.json'"));
+    renamePlay(*first, "Play 1", "Slant");
+    ASSERT_TRUE(succeeded(first->sync(QStringLiteral("active"))));
+
+    const auto results = second->sync();
+    ASSERT_TRUE(succeeded(results));
+    std::vector<double> steps;
+    double before = 0;
+    for (const SyncResult& r : results) {
+        if (r.isFinal()) continue;
+        EXPECT_EQ(r.total, 3);
+        EXPECT_GE(r.current, before) << "progress went back";
+        before = r.current;
+        if (r.current == double(qint64(r.current)) && (steps.empty() || steps.back() != r.current))
+            steps.push_back(r.current);
+    }
+    EXPECT_EQ(steps, (std::vector<double>{1, 2, 3}));
+    EXPECT_TRUE(playNames(second->manager().openPlaybook(QStringLiteral("Charlie.json"))->data())
+                    .count("Slant"));
 }
