@@ -86,33 +86,37 @@ void PlaybookSync::syncActive(const Callback& callback) {
         finish(callback, SyncResult::failure());
         return;
     }
-    upload(row->networkId.value_or(-1), *changes, callback);
+    upload(row->id, row->networkId.value_or(-1), *changes, callback);
 }
 
-void PlaybookSync::upload(qint64 networkId, const Json& changes, const Callback& callback) {
+void PlaybookSync::upload(qint64 id, qint64 networkId, const Json& changes,
+                          const Callback& callback) {
     auto passOn = [this, callback](const Json& result) {
         finish(callback, SyncResult::fromService(result));
     };
-    m_network.update(networkId, changes, [this, networkId, passOn](const Json& result) {
+    m_network.update(networkId, changes, [this, id, networkId, passOn](const Json& result) {
         if (!VantrelNetwork::isSuccess(result)) {
             passOn(result);
             return;
         }
-        m_network.get(networkId, [this, networkId, passOn](const Json& answer) {
+        m_network.get(networkId, [this, id, networkId, passOn](const Json& answer) {
             if (!VantrelNetwork::isSuccess(answer)) {
                 if (VantrelNetwork::isFailure(answer)) passOn(answer);
                 return;
             }
             const Json& data = answer["data"];
-            if (data.is_object() && data.contains("name") && data["name"].is_string()) {
+            m_registry.setServiceUpdatedAt(networkId, jsonutil::scalarText(data, "updatedAt"));
+            // The copy goes into the playbook that was sent, which need not be active any more.
+            const auto sent = m_registry.row(id);
+            if (sent && sent->networkId == networkId && data.is_object() && data.contains("name") &&
+                data["name"].is_string()) {
                 Playbook downloaded(data, m_files.documentsDirectory());
-                downloaded.setFilename(m_playbooks.getActivePlaybookInternalName());
+                downloaded.setFilename(sent->filename);
                 if (downloaded.save())
                     confirmed_copies::keepSaved(m_files.documentsDirectory(), networkId,
                                                 downloaded.getFilePath());
+                if (m_playbooks.activeId() == id) m_playbooks.reloadActivePlaybook(false);
             }
-            m_registry.setServiceUpdatedAt(networkId, jsonutil::scalarText(data, "updatedAt"));
-            m_playbooks.reloadActivePlaybook(false);
             passOn(answer);
         });
     });

@@ -58,7 +58,8 @@ private:
     friend class FullSync;
 
     void syncActive(const Callback& callback);
-    void upload(qint64 networkId, const Json& changes, const Callback& callback);
+    // Sends the edits of registry row `id` (service id `networkId`) and downloads it again.
+    void upload(qint64 id, qint64 networkId, const Json& changes, const Callback& callback);
     // Clears busy and hands a final result to the callback.
     void finish(const Callback& callback, const SyncResult& result);
 

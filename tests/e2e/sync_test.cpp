@@ -425,3 +425,32 @@ TEST_F(SyncTest, ProgressMovesOnAfterEachPlaybookHeldUnchangedOrDownloaded) {
     EXPECT_TRUE(playNames(second->manager().openPlaybook(QStringLiteral("Charlie.json"))->data())
                     .count("Slant"));
 }
+
+TEST_F(SyncTest, AnActiveSyncWritesThePlaybookItSentWhateverIsActiveWhenTheAnswerComes) {
+    auto d = coachDevice();
+    Playbook notes = d->manager().createPlaybook(QStringLiteral("Notes"));
+    notes.newPlay({{"name", "Reminder"}});
+    ASSERT_TRUE(notes.save());
+    const qint64 notesId = *d->manager().activeId();
+    const qint64 trips = keep(*d, QStringLiteral("Trips"), 2);
+    renamePlay(*d, "Play 1", "Slant");
+
+    std::optional<SyncResult> final;
+    d->manager().syncPlaybooks(QStringLiteral("active"), [&](const SyncResult& r) {
+        if (r.isFinal()) final = r;
+    });
+    // Another playbook becomes active while the answer is on its way.
+    d->manager().activatePlaybook(notesId);
+    ASSERT_TRUE(waitFor([&] { return final.has_value(); }));
+    ASSERT_TRUE(final->succeeded());
+
+    EXPECT_EQ(playNames(d->manager().openPlaybook(QStringLiteral("Notes.json"))->data()),
+              (std::set<std::string>{"Reminder"}));
+    EXPECT_EQ(playNames(d->manager().openPlaybook(QStringLiteral("Trips.json"))->data()),
+              (std::set<std::string>{"Slant", "Play 2"}));
+    EXPECT_EQ(d->manager().getActivePlaybookName(), QStringLiteral("Notes"));
+    EXPECT_EQ(playNames(d->manager().getActivePlaybook()->data()),
+              (std::set<std::string>{"Reminder"}));
+    EXPECT_EQ(row(*d, QStringLiteral("Trips.json"))["updatedAt"],
+              serviceCopy(*d, trips)["updatedAt"]);
+}
