@@ -136,9 +136,9 @@ public:
     // when either cannot be read.
     std::optional<double> timeDiff(qint64 id, const QString& serviceTime);
 
-    // Groups the statements that follow until `commit` (SettingsDb::transaction).
-    bool transaction() { return m_settings.transaction(); }
-    bool commit() { return m_settings.commit(); }
+    // Groups the statements of one scope into one transaction (many small writes, one journal
+    // flush). Never held across a wait: an exit would roll back what it grouped.
+    SettingsDb::Transaction batch() { return SettingsDb::Transaction(m_settings); }
 
 private:
     std::vector<PlaybookRow> select(const QString& where, const QVariantList& values = {});

@@ -23,19 +23,6 @@ void FullSync::start(PlaybookSync& sync, PlaybookSync::Callback callback) {
 FullSync::FullSync(PlaybookSync& sync, PlaybookSync::Callback callback)
     : m_sync(sync), m_callback(std::move(callback)) {}
 
-FullSync::~FullSync() {
-    commitBatch();
-}
-
-void FullSync::beginBatch() {
-    if (!m_batchOpen && !m_conflictOpen) m_batchOpen = m_sync.m_registry.transaction();
-}
-
-void FullSync::commitBatch() {
-    if (m_batchOpen) m_sync.m_registry.commit();
-    m_batchOpen = false;
-}
-
 void FullSync::report(const SyncResult& result) {
     if (m_callback) m_callback(result);
 }
@@ -60,40 +47,47 @@ void FullSync::listed(const Json& playbooks) {
     PlaybookRegistry& registry = m_sync.m_registry;
     m_rows.assign(m_total, std::nullopt);
     m_changed.assign(m_total, false);
-    beginBatch();
-    for (std::size_t i = 0; i < m_total; ++i) {
-        const Json& entry = playbooks[i];
-        const QString name = jsonutil::text(entry, "name");
-        const auto row = registry.rowByFile(document::fileKey(name) + QStringLiteral(".json"));
-        if (!row) {
-            m_changed[i] = true;
-            m_waiting.push_back({i, std::nullopt, false});
-            continue;
-        }
-        m_rows[i] = row;
-        const auto timeDiff = registry.timeDiff(row->id, jsonutil::scalarText(entry, "updatedAt"));
-        const bool changed = !timeDiff || *timeDiff != 0 || row->friendlyName != name;
-        m_changed[i] = changed || serviceMovedOn(*row, entry);
-        if (row->sync == 0) {
-            m_conflicts.push_back(i);
-        } else if (row->status.isHeld()) {
-            itemHandled();
-        } else if (auto edits = row->networkId == jsonutil::integer(entry, "id")
-                                    ? m_sync.unconfirmedEdits(*row)
-                                    : std::nullopt) {
-            // Edits that never reached the service go up before the download replaces the copy.
-            m_changed[i] = true;
-            m_waiting.push_back({i, std::move(edits), false});
-        } else if (m_changed[i]) {
-            m_waiting.push_back({i, std::nullopt, false});
-        } else {
-            Playbook document(entry, m_sync.m_files.documentsDirectory());
-            m_sync.m_playbooks.registerPlaybook(document, true);
-            itemHandled();
+    std::size_t doneNow = 0;
+    {
+        // The registrations of unchanged playbooks share one transaction, within this callback.
+        const auto batch = registry.batch();
+        for (std::size_t i = 0; i < m_total; ++i) {
+            const Json& entry = playbooks[i];
+            const QString name = jsonutil::text(entry, "name");
+            const auto row = registry.rowByFile(document::fileKey(name) + QStringLiteral(".json"));
+            if (!row) {
+                m_changed[i] = true;
+                m_waiting.push_back({i, std::nullopt, false});
+                continue;
+            }
+            m_rows[i] = row;
+            const auto timeDiff =
+                registry.timeDiff(row->id, jsonutil::scalarText(entry, "updatedAt"));
+            const bool changed = !timeDiff || *timeDiff != 0 || row->friendlyName != name;
+            m_changed[i] = changed || serviceMovedOn(*row, entry);
+            if (row->sync == 0) {
+                m_conflicts.push_back(i);
+            } else if (row->status.isHeld()) {
+                ++doneNow;
+            } else if (auto edits = row->networkId == jsonutil::integer(entry, "id")
+                                        ? m_sync.unconfirmedEdits(*row)
+                                        : std::nullopt) {
+                // Edits that never reached the service go up before the download replaces the
+                // copy.
+                m_changed[i] = true;
+                m_waiting.push_back({i, std::move(edits), false});
+            } else if (m_changed[i]) {
+                m_waiting.push_back({i, std::nullopt, false});
+            } else {
+                Playbook document(entry, m_sync.m_files.documentsDirectory());
+                m_sync.m_playbooks.registerPlaybook(document, true);
+                ++doneNow;
+            }
         }
     }
     showNextConflict();
     pumpDownloads();
+    for (std::size_t i = 0; i < doneNow; ++i) itemHandled();
 }
 
 void FullSync::pumpDownloads() {
@@ -134,10 +128,9 @@ void FullSync::itemResult(std::size_t item, const Json& result) {
     const Json& entry = m_playbooks[item];
     if (VantrelNetwork::isFailure(result)) {
         // The device copy stays as it was; the next synchronisation tries again.
-        commitBatch();
         m_failed << jsonutil::text(entry, "name");
     } else if (result.value("action", std::string()) == "get") {
-        beginBatch();
+        const auto batch = m_sync.m_registry.batch();
         PlaybookManager& playbooks = m_sync.m_playbooks;
         const Json& data = result["data"];
         const QString filename =
@@ -174,7 +167,6 @@ void FullSync::end(const SyncResult& result, bool tidy) {
     // Every path ends here, once: busy stays set until nothing of this run writes any more.
     if (m_ended) return;
     m_ended = true;
-    commitBatch();
     if (tidy) {
         QSet<qint64> listedIds;
         for (const Json& entry : m_playbooks) listedIds.insert(jsonutil::integer(entry, "id"));
@@ -192,7 +184,6 @@ void FullSync::end(const SyncResult& result, bool tidy) {
 void FullSync::showNextConflict() {
     // One question at a time: the next waits until the open one is answered.
     if (m_conflictOpen || m_conflicts.empty()) return;
-    commitBatch();
     const std::size_t item = m_conflicts.front();
     m_conflicts.pop_front();
     m_conflictOpen = true;

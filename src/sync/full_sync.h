@@ -18,7 +18,6 @@ public:
     static void start(PlaybookSync& sync, PlaybookSync::Callback callback);
 
     FullSync(PlaybookSync& sync, PlaybookSync::Callback callback);
-    ~FullSync();
 
 private:
     // Work started in list order.
@@ -42,11 +41,6 @@ private:
     bool serviceMovedOn(const PlaybookRow& row, const Json& listed);
     void report(const SyncResult& result);
 
-    // The registry writes of downloads share one transaction while nothing waits for the user;
-    // it is committed before a question, at a failure and at the end.
-    void beginBatch();
-    void commitBatch();
-
     PlaybookSync& m_sync;
     PlaybookSync::Callback m_callback;
     std::size_t m_total = 0;
@@ -61,5 +55,4 @@ private:
     std::vector<bool> m_changed;
     QStringList m_failed;  // names of the playbooks whose download failed
     bool m_ended = false;
-    bool m_batchOpen = false;
 };

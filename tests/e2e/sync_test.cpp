@@ -1,6 +1,8 @@
 // Two-way synchronisation of devices with a real vantrel-network on a loopback port.
 #include <httplib.h>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include "support/network_fixture.h"
 #include "sync/playbook_sync.h"
@@ -453,4 +455,36 @@ TEST_F(SyncTest, AnActiveSyncWritesThePlaybookItSentWhateverIsActiveWhenTheAnswe
               (std::set<std::string>{"Reminder"}));
     EXPECT_EQ(row(*d, QStringLiteral("Trips.json"))["updatedAt"],
               serviceCopy(*d, trips)["updatedAt"]);
+}
+
+TEST_F(SyncTest, TheRowOfADownloadedPlaybookIsStoredBeforeTheSyncGoesOn) {
+    auto first = coachDevice();
+    for (int n = 1; n <= 6; ++n) keep(*first, QStringLiteral("Book %1").arg(n), 1);
+    auto second = coachDevice();
+    std::vector<QString> unregistered;
+    bool looked = false;
+    second->manager().syncPlaybooks(QStringLiteral("all"), [&](const SyncResult& r) {
+        if (looked || r.isFinal() || r.current < 1 || r.current != double(qint64(r.current)))
+            return;
+        looked = true;
+        // Another connection sees what an exit at this moment would leave on the device.
+        QSqlDatabase observer =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("observer"));
+        observer.setDatabaseName(second->dir.filePath(QStringLiteral("settings/settings.db")));
+        ASSERT_TRUE(observer.open());
+        for (int n = 1; n <= 6; ++n) {
+            const QString file = QStringLiteral("Book_%1.json").arg(n);
+            if (!QFileInfo::exists(second->dir.filePath(file))) continue;
+            QSqlQuery query(observer);
+            query.prepare(QStringLiteral("SELECT count(*) FROM Playbooks WHERE filename = ?"));
+            query.addBindValue(file);
+            ASSERT_TRUE(query.exec() && query.next());
+            if (query.value(0).toInt() == 0) unregistered.push_back(file);
+        }
+        observer.close();
+    });
+    ASSERT_TRUE(waitFor([&] { return !second->manager().isBusy(); }));
+    QSqlDatabase::removeDatabase(QStringLiteral("observer"));
+    EXPECT_TRUE(looked);
+    EXPECT_TRUE(unregistered.empty()) << unregistered.size() << " downloaded, not registered";
 }
