@@ -137,11 +137,11 @@ Playbook PlaybookManager::createPlaybook(const QString& name) {
         QDir(m_files.documentsDirectory())
             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     // A file that exists under another letter case counts too, on file systems that ignore it.
-    const auto taken = [&](const QString& file) {
-        return entries.contains(file) || (!session && QFileInfo::exists(m_files.path(file)));
-    };
-    for (int n = 1; taken(playbook.filename()); ++n)
-        playbook.set({{"name", QStringLiteral("%1 %2").arg(base).arg(n).toStdString()}});
+    // The session's file lies in "settings" and is never renamed.
+    const QString unused = numberedName(base, [&](const QString& file) {
+        return !session && (entries.contains(file) || QFileInfo::exists(m_files.path(file)));
+    });
+    if (unused != base) playbook.set({{"name", unused.toStdString()}});
     playbook.save();
     if (session) return playbook;
     const qint64 id = registerPlaybook(playbook, false);

@@ -1,5 +1,7 @@
 #include "sync/full_sync.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include "document/file_key.h"
@@ -54,7 +56,7 @@ void FullSync::listed(const Json& playbooks) {
         for (std::size_t i = 0; i < m_total; ++i) {
             const Json& entry = playbooks[i];
             const QString name = jsonutil::text(entry, "name");
-            const auto row = registry.rowByFile(document::fileKey(name) + QStringLiteral(".json"));
+            const auto row = deviceRow(entry);
             if (!row) {
                 m_changed[i] = true;
                 m_waiting.push_back({i, std::nullopt, false});
@@ -63,15 +65,14 @@ void FullSync::listed(const Json& playbooks) {
             m_rows[i] = row;
             const auto timeDiff =
                 registry.timeDiff(row->id, jsonutil::scalarText(entry, "updatedAt"));
-            const bool changed = !timeDiff || *timeDiff != 0 || row->friendlyName != name;
+            const bool changed = !timeDiff || *timeDiff != 0 ||
+                                 !PlaybookManager::isNumberedName(row->friendlyName, name);
             m_changed[i] = changed || serviceMovedOn(*row, entry);
             if (row->sync == 0) {
                 m_conflicts.push_back(i);
             } else if (row->status.isHeld()) {
                 ++doneNow;
-            } else if (auto edits = row->networkId == jsonutil::integer(entry, "id")
-                                        ? m_sync.unconfirmedEdits(*row)
-                                        : std::nullopt) {
+            } else if (auto edits = m_sync.unconfirmedEdits(*row)) {
                 // Edits that never reached the service go up before the download replaces the
                 // copy.
                 m_changed[i] = true;
@@ -80,6 +81,7 @@ void FullSync::listed(const Json& playbooks) {
                 m_waiting.push_back({i, std::nullopt, false});
             } else {
                 Playbook document(entry, m_sync.m_files.documentsDirectory());
+                document.setFilename(row->filename);
                 m_sync.m_playbooks.registerPlaybook(document, true);
                 ++doneNow;
             }
@@ -130,25 +132,67 @@ void FullSync::itemResult(std::size_t item, const Json& result) {
         // The device copy stays as it was; the next synchronisation tries again.
         m_failed << jsonutil::text(entry, "name");
     } else if (result.value("action", std::string()) == "get") {
-        const auto batch = m_sync.m_registry.batch();
-        PlaybookManager& playbooks = m_sync.m_playbooks;
-        const Json& data = result["data"];
-        const QString filename =
-            document::fileKey(jsonutil::text(entry, "name")) + QStringLiteral(".json");
-        Playbook document(entry, m_sync.m_files.documentsDirectory());
-        const qint64 id = playbooks.registerPlaybook(document, true);
-        if (data.is_object()) document.set(data);
-        document.setFilename(filename);
-        if (document.save())
-            confirmed_copies::keepSaved(m_sync.m_files.documentsDirectory(),
-                                        jsonutil::integer(entry, "id"), document.getFilePath());
-        if (playbooks.activeId() == id) {
-            if (m_changed[item]) m_sync.m_registry.setName(id, document.name());
-            playbooks.reloadActivePlaybook(m_changed[item]);
-        }
+        if (!takeDownload(item, result["data"])) m_failed << jsonutil::text(entry, "name");
     }
     pumpDownloads();
     itemHandled();
+}
+
+std::optional<PlaybookRow> FullSync::deviceRow(const Json& entry) {
+    PlaybookRegistry& registry = m_sync.m_registry;
+    // By the service id first: two service playbooks may share a name, and so a file name.
+    if (auto kept = registry.keptRow(jsonutil::integer(entry, "id"))) return kept;
+    auto byFile = registry.rowByFile(document::fileKey(jsonutil::text(entry, "name")) +
+                                     QStringLiteral(".json"));
+    // A file another service playbook keeps is not this one's.
+    if (byFile && byFile->isKept() && byFile->serviceId()) return std::nullopt;
+    return byFile;
+}
+
+FullSync::Target FullSync::target(std::size_t item) const {
+    const QString name = jsonutil::text(m_playbooks[item], "name");
+    const auto& row = m_rows[item];
+    if (row && PlaybookManager::isNumberedName(row->friendlyName, name))
+        return {row->friendlyName, row->filename};
+    // New on the device, or renamed on the service: the name's own file, else the first
+    // numbered one that no other playbook holds (on the disk or in the registry).
+    const QString own = row ? row->filename : QString();
+    const QString unused = PlaybookManager::numberedName(name, [&](const QString& file) {
+        return file != own && (QFileInfo::exists(m_sync.m_files.path(file)) ||
+                               m_sync.m_registry.rowByFile(file).has_value());
+    });
+    return {unused, document::fileKey(unused) + QStringLiteral(".json")};
+}
+
+bool FullSync::takeDownload(std::size_t item, const Json& data) {
+    PlaybookManager& playbooks = m_sync.m_playbooks;
+    const Json& entry = m_playbooks[item];
+    const qint64 networkId = jsonutil::integer(entry, "id");
+    const Target into = target(item);
+    Playbook document(entry, m_sync.m_files.documentsDirectory());
+    if (data.is_object()) document.set(data);
+    document.set({{"name", into.name.toStdString()}});
+    document.setFilename(into.filename);
+    // The file first: a row that records the service's time always has its copy.
+    if (!document.save()) return false;
+    confirmed_copies::keepSaved(m_sync.m_files.documentsDirectory(), networkId,
+                                document.getFilePath());
+    const auto& row = m_rows[item];
+    qint64 id = 0;
+    {
+        const auto batch = m_sync.m_registry.batch();
+        if (row && (row->filename != into.filename || row->friendlyName != into.name))
+            m_sync.m_registry.setNameAndFile(row->id, into.name, into.filename);
+        // The list's record carries the service's time, which the row keeps.
+        Playbook listed(entry, m_sync.m_files.documentsDirectory());
+        listed.set({{"name", into.name.toStdString()}});
+        listed.setFilename(into.filename);
+        id = playbooks.registerPlaybook(listed, true);
+    }
+    // Renamed on the service: the copy under the old name goes.
+    if (row && row->filename != into.filename) QFile::remove(m_sync.m_files.path(row->filename));
+    if (playbooks.activeId() == id) playbooks.reloadActivePlaybook(m_changed[item]);
+    return true;
 }
 
 void FullSync::itemHandled() {

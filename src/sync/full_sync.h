@@ -27,7 +27,20 @@ private:
         bool deleteOnService = false;
     };
 
+    // Where a service playbook goes on the device: its name there and its file.
+    struct Target {
+        QString name;
+        QString filename;
+    };
+
     void listed(const Json& playbooks);
+    // The registry row of a listed playbook: the kept row of its service id, else the row of its
+    // name's file unless another service playbook keeps that file.
+    std::optional<PlaybookRow> deviceRow(const Json& entry);
+    Target target(std::size_t item) const;
+    // Writes a downloaded playbook into its target and registers it; false when it could not
+    // be written (the device copy and its row stay as they were).
+    bool takeDownload(std::size_t item, const Json& data);
     void pumpDownloads();
     void itemResult(std::size_t item, const Json& result);
     // One more service playbook is done with: progress, and the end after the last one.

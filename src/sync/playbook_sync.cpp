@@ -110,7 +110,9 @@ void PlaybookSync::upload(qint64 id, qint64 networkId, const Json& changes,
             const auto sent = m_registry.row(id);
             if (sent && sent->networkId == networkId && data.is_object() && data.contains("name") &&
                 data["name"].is_string()) {
+                // Under the device's name for it, which may carry a number the service's lacks.
                 Playbook downloaded(data, m_files.documentsDirectory());
+                downloaded.set({{"name", sent->friendlyName.toStdString()}});
                 downloaded.setFilename(sent->filename);
                 if (downloaded.save())
                     confirmed_copies::keepSaved(m_files.documentsDirectory(), networkId,

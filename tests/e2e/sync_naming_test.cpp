@@ -205,3 +205,61 @@ TEST_F(SyncNamingTest, TheAccountKeepsTheTeamTheServiceNamesAndLosesItWithoutOne
     EXPECT_TRUE(stored["teamRole"].is_null());
     EXPECT_TRUE(stored["teamName"].is_null());
 }
+
+TEST_F(SyncNamingTest, TwoServicePlaybooksOfOneNameBothComeToTheDeviceAndStayApart) {
+    const Json other = registerUser("sameb");
+    auto coach = signedIn("coach");
+    const qint64 own = keep(*coach, QStringLiteral("Week 1"));
+    auto theirs = signedIn("sameb");
+    const qint64 shared = keep(*theirs, QStringLiteral("Week 1"));
+    ASSERT_NE(shared, own);
+    Playbook* sharedCopy = theirs->manager().getActivePlaybook();
+    ASSERT_TRUE(sharedCopy);
+    sharedCopy->data()["plays"][0]["name"] = "Dive";
+    ASSERT_TRUE(sharedCopy->save());
+    ASSERT_TRUE(succeeded(theirs->sync(QStringLiteral("active"))));
+    ASSERT_EQ(theirs->last([&](auto cb) {
+        theirs->network().share(
+            shared, Json{{"withUser", coachUser["id"]}, {"permission", "Can edit"}}, cb);
+    })["success"],
+              true);
+
+    ASSERT_TRUE(succeeded(coach->sync()));
+    const Json ownRow = row(*coach, QStringLiteral("Week_1.json"));
+    const Json sharedRow = row(*coach, QStringLiteral("Week_1_1.json"));
+    EXPECT_EQ(ownRow["networkId"], own);
+    ASSERT_FALSE(sharedRow.is_null()) << "the second playbook has no file of its own";
+    EXPECT_EQ(ownRow["owner"], "coach");
+    EXPECT_EQ(sharedRow["networkId"], shared);
+    EXPECT_EQ(sharedRow["owner"], "sameb");
+    EXPECT_EQ(sharedRow["friendlyName"], "Week 1 1");
+    EXPECT_EQ(playNames(coach->manager().openPlaybook(QStringLiteral("Week_1.json"))->data()),
+              (std::set<std::string>{"Slant", "Post"}));
+    EXPECT_EQ(playNames(coach->manager().openPlaybook(QStringLiteral("Week_1_1.json"))->data()),
+              (std::set<std::string>{"Dive", "Post"}));
+
+    // Later synchronisations find each by its id and leave both files as they are.
+    const QDateTime before =
+        QFileInfo(coach->dir.filePath(QStringLiteral("Week_1_1.json"))).lastModified();
+    ASSERT_TRUE(succeeded(coach->sync()));
+    EXPECT_EQ(QFileInfo(coach->dir.filePath(QStringLiteral("Week_1_1.json"))).lastModified(),
+              before);
+    EXPECT_EQ(row(*coach, QStringLiteral("Week_1.json"))["networkId"], own);
+
+    // Edits of each copy reach its own playbook, and the device's name stays on the device.
+    for (const auto& [file, networkId, play] :
+         {std::tuple{"Week_1.json", own, "Quick Slant"},
+          std::tuple{"Week_1_1.json", shared, "Dive Right"}}) {
+        coach->manager().activatePlaybook(
+            jsonutil::integer(row(*coach, QString::fromLatin1(file)), "id"));
+        Playbook* active = coach->manager().getActivePlaybook();
+        ASSERT_TRUE(active);
+        active->data()["plays"][0]["name"] = play;
+        ASSERT_TRUE(active->save());
+        ASSERT_TRUE(succeeded(coach->sync(QStringLiteral("active")))) << file;
+        const Json answer = serviceAnswer(*coach, networkId)["data"];
+        EXPECT_TRUE(playNames(answer).count(play)) << file;
+        EXPECT_EQ(answer["name"], "Week 1") << file;
+    }
+    EXPECT_EQ(other["username"], "sameb");
+}

@@ -140,7 +140,7 @@ TEST_F(SyncTest, AFullSyncBringsEveryServicePlaybookAndSkipsTheUnchanged) {
     EXPECT_NE(row(*second, QStringLiteral("Trips.json"))["updatedAt"], "soon");
 }
 
-TEST_F(SyncTest, RenamedOnTheServiceComesAsNewAndVanishedOnesGoSilently) {
+TEST_F(SyncTest, RenamedOnTheServiceMovesTheCopyAndVanishedOnesGoSilently) {
     auto first = coachDevice();
     const qint64 trips = keep(*first, QStringLiteral("Trips"));
     const qint64 spread = keep(*first, QStringLiteral("Spread"));
@@ -159,8 +159,10 @@ TEST_F(SyncTest, RenamedOnTheServiceComesAsNewAndVanishedOnesGoSilently) {
     ASSERT_TRUE(succeeded(second->sync()));
     EXPECT_EQ(second->alerts.shown().size(), alertsBefore);
     EXPECT_EQ(row(*second, QStringLiteral("Trips_Right.json"))["networkId"], trips);
-    // The old copy stays while the service still lists its id.
-    EXPECT_TRUE(QFileInfo::exists(second->dir.filePath(QStringLiteral("Trips.json"))));
+    EXPECT_EQ(row(*second, QStringLiteral("Trips_Right.json"))["friendlyName"], "Trips Right");
+    // One device copy per service playbook: the copy under the old name moved.
+    EXPECT_TRUE(row(*second, QStringLiteral("Trips.json")).is_null());
+    EXPECT_FALSE(QFileInfo::exists(second->dir.filePath(QStringLiteral("Trips.json"))));
     EXPECT_TRUE(row(*second, QStringLiteral("Spread.json")).is_null());
     EXPECT_FALSE(QFileInfo::exists(second->dir.filePath(QStringLiteral("Spread.json"))));
 }
