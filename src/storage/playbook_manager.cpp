@@ -1,6 +1,5 @@
 #include "storage/playbook_manager.h"
 
-#include <algorithm>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -59,22 +58,6 @@ QString PlaybookManager::nameFromFile(const QString& filename) {
     QString name = filename.section(QLatin1Char('/'), -1);
     if (name.endsWith(QStringLiteral(".json"))) name.chop(5);
     return name;
-}
-
-QString PlaybookManager::numberedName(const QString& name,
-                                      const std::function<bool(const QString&)>& taken) {
-    QString candidate = name;
-    for (int n = 1; taken(document::fileKey(candidate) + QStringLiteral(".json")); ++n)
-        candidate = QStringLiteral("%1 %2").arg(name).arg(n);
-    return candidate;
-}
-
-bool PlaybookManager::isNumberedName(const QString& candidate, const QString& name) {
-    if (candidate == name) return true;
-    if (!candidate.startsWith(name + QLatin1Char(' '))) return false;
-    const QString number = candidate.mid(name.size() + 1);
-    return !number.isEmpty() &&
-           std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit(); });
 }
 
 bool PlaybookManager::hasBadChars(const QString& name) {

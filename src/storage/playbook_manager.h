@@ -107,7 +107,6 @@ public:
     void takeSnapshot();
     // Puts a device playbook on the service and takes the service's copy as the device copy.
     void keepPlaybook(qint64 id, SyncCallback callback);
-    PlaybookSync& sync() { return *m_sync; }
 
     // The synchronisation wrote the active playbook's file: the active document, name and file
     // are read again from the registry and the file, and a new version base starts. With
@@ -117,12 +116,6 @@ public:
     // The last "/" component of a file name without a final ".json".
     static QString nameFromFile(const QString& filename);
     static bool hasBadChars(const QString& name);
-    // `name`, or `name` followed by a blank and 1, 2, …: the first whose file (file key and
-    // ".json") `taken` does not claim. The numbering of createPlaybook.
-    static QString numberedName(const QString& name,
-                                const std::function<bool(const QString& filename)>& taken);
-    // True when `candidate` is `name` or one of its numbered forms.
-    static bool isNumberedName(const QString& candidate, const QString& name);
 
 signals:
     // A playbook was activated or init ended: synchronisation starts a new version base here.

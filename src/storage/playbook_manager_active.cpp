@@ -138,7 +138,7 @@ Playbook PlaybookManager::createPlaybook(const QString& name) {
             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     // A file that exists under another letter case counts too, on file systems that ignore it.
     // The session's file lies in "settings" and is never renamed.
-    const QString unused = numberedName(base, [&](const QString& file) {
+    const QString unused = playbook_names::numberedName(base, [&](const QString& file) {
         return !session && (entries.contains(file) || QFileInfo::exists(m_files.path(file)));
     });
     if (unused != base) playbook.set({{"name", unused.toStdString()}});

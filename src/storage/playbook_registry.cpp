@@ -1,5 +1,9 @@
 #include "storage/playbook_registry.h"
 
+#include <algorithm>
+
+#include "document/file_key.h"
+
 namespace {
 
 const QString kSelect = QStringLiteral(
@@ -290,3 +294,22 @@ std::optional<double> PlaybookRegistry::timeDiff(qint64 id, const QString& servi
     if (found.empty() || !found.front()["timeDiff"].is_number()) return std::nullopt;
     return found.front()["timeDiff"].get<double>();
 }
+
+namespace playbook_names {
+
+QString numberedName(const QString& name, const std::function<bool(const QString&)>& taken) {
+    QString candidate = name;
+    for (int n = 1; taken(document::fileKey(candidate) + QStringLiteral(".json")); ++n)
+        candidate = QStringLiteral("%1 %2").arg(name).arg(n);
+    return candidate;
+}
+
+bool isNumberedName(const QString& candidate, const QString& name) {
+    if (candidate == name) return true;
+    if (!candidate.startsWith(name + QLatin1Char(' '))) return false;
+    const QString number = candidate.mid(name.size() + 1);
+    return !number.isEmpty() &&
+           std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit(); });
+}
+
+}  // namespace playbook_names

@@ -2,6 +2,7 @@
 // `Playbooks` table and every statement the app runs on it. Borrows the settings database.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <QSet>
 #include <QString>
@@ -146,3 +147,15 @@ private:
 
     SettingsDb& m_settings;
 };
+
+// The naming rules the registry keeps for the files of playbooks.
+namespace playbook_names {
+
+// `name`, or `name` followed by a blank and 1, 2, …: the first whose file (file key and ".json")
+// `taken` does not claim. The numbering of createPlaybook.
+QString numberedName(const QString& name,
+                     const std::function<bool(const QString& filename)>& taken);
+// True when `candidate` is `name` or one of its numbered forms.
+bool isNumberedName(const QString& candidate, const QString& name);
+
+}  // namespace playbook_names

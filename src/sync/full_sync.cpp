@@ -66,7 +66,7 @@ void FullSync::listed(const Json& playbooks) {
             const auto timeDiff =
                 registry.timeDiff(row->id, jsonutil::scalarText(entry, "updatedAt"));
             const bool changed = !timeDiff || *timeDiff != 0 ||
-                                 !PlaybookManager::isNumberedName(row->friendlyName, name);
+                                 !playbook_names::isNumberedName(row->friendlyName, name);
             m_changed[i] = changed || serviceMovedOn(*row, entry);
             if (row->sync == 0) {
                 m_conflicts.push_back(i);
@@ -152,12 +152,12 @@ std::optional<PlaybookRow> FullSync::deviceRow(const Json& entry) {
 FullSync::Target FullSync::target(std::size_t item) const {
     const QString name = jsonutil::text(m_playbooks[item], "name");
     const auto& row = m_rows[item];
-    if (row && PlaybookManager::isNumberedName(row->friendlyName, name))
+    if (row && playbook_names::isNumberedName(row->friendlyName, name))
         return {row->friendlyName, row->filename};
     // New on the device, or renamed on the service: the name's own file, else the first
     // numbered one that no other playbook holds (on the disk or in the registry).
     const QString own = row ? row->filename : QString();
-    const QString unused = PlaybookManager::numberedName(name, [&](const QString& file) {
+    const QString unused = playbook_names::numberedName(name, [&](const QString& file) {
         return file != own && (QFileInfo::exists(m_sync.m_files.path(file)) ||
                                m_sync.m_registry.rowByFile(file).has_value());
     });
