@@ -157,9 +157,9 @@ const std::vector<PlaybookRow>& PlaybookManager::getPlaybookList() {
 
 const std::vector<PlaybookRow>& PlaybookManager::scanRegistry() {
     std::vector<PlaybookRow> list;
-    // Kept playbooks leave the device once the account is gone (signed out), not when only its
-    // password could not be read: their unsent edits would go with them.
-    const bool signedOut = m_ready && !m_settings.storedAccount();
+    // Kept playbooks leave the device once nobody is signed in and the stored account is gone
+    // (log-out), not when only its password could not be read: unsent edits would go too.
+    const bool signedOut = m_ready && !m_session.isSignedIn() && !m_settings.storedAccount();
     for (PlaybookRow row : m_registry.rows()) {
         if (!fileExists(row.filename) || row.filename.contains(QStringLiteral("_invalid"))) {
             m_registry.remove(row.id);

@@ -124,6 +124,11 @@ TEST_F(PlaybookManagerTest, AfterSignOutSynchronisedPlaybooksLeaveTheDevice) {
     ASSERT_TRUE(startup::run(*context));
     writeDocument(QStringLiteral("Shared.json"), doc("Shared"));
     insertRow(QStringLiteral("Shared"), QStringLiteral("Shared.json"), 0, 1);
+    // Signed in by a log-in whose account is not stored yet: nobody has signed out.
+    context->networkSession.username = QStringLiteral("coach");
+    manager().scanRegistry();
+    EXPECT_TRUE(exists(QStringLiteral("Shared.json")));
+    context->networkSession.username.clear();
     manager().scanRegistry();
     EXPECT_FALSE(exists(QStringLiteral("Shared.json")));
     EXPECT_TRUE(exists(QStringLiteral("myPlayBook.json")));
