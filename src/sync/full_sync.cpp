@@ -155,11 +155,16 @@ FullSync::Target FullSync::target(std::size_t item) const {
     if (row && playbook_names::isNumberedName(row->friendlyName, name))
         return {row->friendlyName, row->filename};
     // New on the device, or renamed on the service: the name's own file, else the first
-    // numbered one that no other playbook holds (on the disk or in the registry).
+    // numbered one that no other playbook holds (on the disk or in the registry). A file no row
+    // names that holds this very playbook was written by a download whose row never got stored.
     const QString own = row ? row->filename : QString();
+    const qint64 networkId = jsonutil::integer(m_playbooks[item], "id");
     const QString unused = playbook_names::numberedName(name, [&](const QString& file) {
-        return file != own && (QFileInfo::exists(m_sync.m_files.path(file)) ||
-                               m_sync.m_registry.rowByFile(file).has_value());
+        if (file == own) return false;
+        if (m_sync.m_registry.rowByFile(file)) return true;
+        if (!QFileInfo::exists(m_sync.m_files.path(file))) return false;
+        const auto found = m_sync.m_playbooks.openPlaybook(file);
+        return !found || jsonutil::integer(found->data(), "id") != networkId;
     });
     return {unused, document::fileKey(unused) + QStringLiteral(".json")};
 }

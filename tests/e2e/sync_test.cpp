@@ -490,3 +490,16 @@ TEST_F(SyncTest, TheRowOfADownloadedPlaybookIsStoredBeforeTheSyncGoesOn) {
     EXPECT_TRUE(looked);
     EXPECT_TRUE(unregistered.empty()) << unregistered.size() << " downloaded, not registered";
 }
+
+TEST_F(SyncTest, AFileWrittenBeforeItsRowIsTakenAgainRatherThanCopied) {
+    auto first = coachDevice();
+    const qint64 trips = keep(*first, QStringLiteral("Trips"));
+    auto second = coachDevice();
+    ASSERT_TRUE(succeeded(second->sync()));
+    // As if the app had stopped between writing the file and registering it.
+    second->context->settings.exec(QStringLiteral("DELETE FROM Playbooks WHERE networkId = ?"),
+                                   {trips});
+    ASSERT_TRUE(succeeded(second->sync()));
+    EXPECT_EQ(row(*second, QStringLiteral("Trips.json"))["networkId"], trips);
+    EXPECT_FALSE(QFileInfo::exists(second->dir.filePath(QStringLiteral("Trips_1.json"))));
+}
