@@ -58,10 +58,11 @@ void PlaybookSync::syncPlaybooks(const QString& mode, Callback callback) {
         return;
     }
     m_network.login(m_network.networkSession, [this, run, callback](const Json& result) {
+        // A refused log-in says why ("UnauthorizedError": the coach signs in again).
         if (VantrelNetwork::isSuccess(result))
             run();
         else if (VantrelNetwork::isFailure(result))
-            finish(callback, SyncResult::failure());
+            finish(callback, SyncResult::fromService(result));
     });
 }
 

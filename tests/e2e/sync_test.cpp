@@ -96,6 +96,18 @@ TEST_F(SyncTest, WithoutAPasswordNothingIsAskedAndTheAnswerComesLater) {
     EXPECT_FALSE(d->manager().isBusy());
 }
 
+TEST_F(SyncTest, ARefusedLogInSaysWhySoTheCoachCanSignInAgain) {
+    auto d = device();
+    d->session().username = QStringLiteral("coach");
+    d->session().password = QStringLiteral("changed elsewhere");
+    const auto results = d->sync();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].kind, SyncResult::Kind::failure);
+    EXPECT_EQ(results[0].action, QStringLiteral("login"));
+    EXPECT_EQ(results[0].errorCode, QStringLiteral("UnauthorizedError"));
+    EXPECT_FALSE(d->manager().isBusy());
+}
+
 TEST_F(SyncTest, AFullSyncBringsEveryServicePlaybookAndSkipsTheUnchanged) {
     auto first = coachDevice();
     const qint64 trips = keep(*first, QStringLiteral("Trips"), 3);
