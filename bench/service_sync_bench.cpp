@@ -10,9 +10,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "runtime/timeline_driver.h"
 #include "server.h"
 #include "shell/json.h"
-#include "runtime/timeline_driver.h"
 #include "storage/startup.h"
 
 namespace {
@@ -140,9 +140,9 @@ void BM_FullSyncOntoEmptyDevice(benchmark::State& state) {
 
         bool ok = false;
         bool done = false;
-        context->playbooks.syncPlaybooks(QStringLiteral("all"), [&](const Json& r) {
-            if (r.value("success", Json(false)) == Json(true)) ok = done = true;
-            if (r.contains("error") && r["error"] != false) done = true;
+        context->playbooks.syncPlaybooks(QStringLiteral("all"), [&](const SyncResult& r) {
+            ok = r.succeeded();
+            done = r.isFinal();
         });
         spin([&] { return done; });
 

@@ -6,11 +6,11 @@
 #include "app/back_key.h"
 #include "app/editor_features.h"
 #include "platform/controls.h"
-#include "platform/keychain_credential_store.h"
 #include "platform/native_alerts.h"
 #include "scenes/editor/editor_scene.h"
 #include "scenes/splash.h"
 #include "scenes/update.h"
+#include "storage/keychain_credential_store.h"
 #include "ui/widget_theme_vantrel.h"
 
 namespace {

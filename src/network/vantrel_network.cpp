@@ -422,6 +422,16 @@ void VantrelNetwork::logout() {
     networkSession.offline = true;
 }
 
+bool VantrelNetwork::isSuccess(const Json& result) {
+    return result.is_object() && result.value("success", Json(false)) == Json(true);
+}
+
+bool VantrelNetwork::isFailure(const Json& result) {
+    if (!result.is_object() || isSuccess(result)) return false;
+    const auto error = result.find("error");
+    return error != result.end() && *error != Json(false) && !error->is_null();
+}
+
 Json VantrelNetwork::stripLocalIds(const Json& record, bool isNew) {
     static const char* const kIdFields[] = {"id",       "passId",     "ownerId",
                                             "playId",   "playbookId", "routeId",

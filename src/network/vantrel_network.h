@@ -54,6 +54,12 @@ public:
 
     const QString& endPoint() const { return m_endPoint; }
 
+    // How callers read a result record: `success` true is done; otherwise `error` set is a
+    // failure; otherwise it is progress. A final record is a success or a failure.
+    static bool isSuccess(const Json& result);
+    static bool isFailure(const Json& result);
+    static bool isFinal(const Json& result) { return isSuccess(result) || isFailure(result); }
+
     // A copy prepared for upload: new records lose their local identifiers.
     static Json stripLocalIds(const Json& record, bool isNew = false);
     // Takes the service's ids of categories and backgrounds into `document` (plays follow),

@@ -3,19 +3,32 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "migration/legacy_work_list.h"
 #include "shell/debug.h"
-#include "shell/helpers.h"
+#include "storage/whole_file.h"
 
 FileManager::FileManager(const AppConfig& config)
     : m_root(config.documentsDirectory), m_files(config.documentFiles) {}
 
 void FileManager::moveIntoSettings(const QString& name) {
-    const QString target = path(QStringLiteral("settings/") + name);
-    QFile::remove(target);
-    if (helpers::copyFile(path(name), target)) QFile::remove(path(name));
+    // The copy is written beside the target and replaces it only once complete, so a failed
+    // copy leaves both files as they were; the move is tried again later.
+    QFile source(path(name));
+    QString error;
+    if (!source.open(QIODevice::ReadOnly)) {
+        error = source.errorString();
+    } else {
+        const QByteArray bytes = source.readAll();
+        source.close();
+        if (source.error() != QFileDevice::NoError)
+            error = source.errorString();
+        else if (whole_file::write(path(QStringLiteral("settings/") + name), bytes, &error))
+            QFile::remove(path(name));
+    }
+    if (!error.isEmpty())
+        debug::consolePrint(QStringLiteral("(W) Can't move ") + name +
+                            QStringLiteral(" into settings: ") + error);
 }
 
 void FileManager::cleanupDocumentsDirectory() {
@@ -58,10 +71,7 @@ void FileManager::saveValue(const QString& key, const Json& value, bool root) {
         text = QString::number(value.get<double>(), 'g', 14);
     else
         text = jsonutil::toQString(value);
-    QSaveFile file(root ? path(key) : path(QStringLiteral("settings/") + key));
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(text.toUtf8());
-    file.commit();
+    whole_file::write(root ? path(key) : path(QStringLiteral("settings/") + key), text.toUtf8());
 }
 
 std::optional<Json> FileManager::loadValue(const QString& key) {

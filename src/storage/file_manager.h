@@ -28,7 +28,8 @@ public:
     QString path(const QString& name) const { return m_root + QLatin1Char('/') + name; }
 
 private:
-    // Copies `name` from the root into "settings" and deletes the root file once copied.
+    // Copies `name` from the root into "settings", replacing the file there only once the copy
+    // is complete, and deletes the root file then.
     void moveIntoSettings(const QString& name);
 
     QString m_root;

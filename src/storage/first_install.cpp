@@ -5,8 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include "storage/whole_file.h"
 
 namespace {
 
@@ -55,8 +56,7 @@ FirstInstallResult extractPlaybooks(const QString& archive, const QString& targe
             break;
         }
         QDir().mkpath(QFileInfo(*target).absolutePath());
-        QSaveFile out(*target);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        if (!whole_file::write(*target, bytes)) {
             failed = true;
             break;
         }

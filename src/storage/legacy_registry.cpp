@@ -7,21 +7,14 @@
 SettingsLegacyRegistry::SettingsLegacyRegistry(StorageContext& storage) : m_storage(storage) {}
 
 QSet<QString> SettingsLegacyRegistry::registeredFileNames() {
-    QSet<QString> names;
-    for (const Json& row :
-         m_storage.settings.rows(QStringLiteral("SELECT filename FROM Playbooks")))
-        names.insert(jsonutil::scalarText(row, "filename"));
-    return names;
+    return m_storage.registry.fileNames();
 }
 
 void SettingsLegacyRegistry::playbookConverted(const QString& legacyFileName,
                                                const QString& jsonFileName, const Json& document) {
-    SettingsDb& settings = m_storage.settings;
+    PlaybookRegistry& registry = m_storage.registry;
     // Two rows naming one file would let the duplicate clean-up drop either playbook.
-    const auto others =
-        settings.rows(QStringLiteral("SELECT id FROM Playbooks WHERE filename = ? COLLATE NOCASE"),
-                      {jsonFileName});
-    if (!others.empty()) {
+    if (registry.namesFileIgnoringCase(jsonFileName)) {
         debug::consolePrint(
             QStringLiteral("(W) Converted playbook %1 not registered: %2 belongs to another "
                            "playbook")
@@ -29,12 +22,8 @@ void SettingsLegacyRegistry::playbookConverted(const QString& legacyFileName,
         return;
     }
     const QString name = jsonutil::text(document, "name");
-    const auto named = settings.rows(QStringLiteral("SELECT id FROM Playbooks WHERE filename = ?"),
-                                     {legacyFileName});
-    if (!named.empty()) {
-        settings.exec(QStringLiteral(
-                          "UPDATE Playbooks SET filename = ?, friendlyName = ? WHERE filename = ?"),
-                      {jsonFileName, name, legacyFileName});
+    if (registry.rowByFile(legacyFileName)) {
+        registry.moveFile(legacyFileName, jsonFileName, name);
         return;
     }
     // The legacy database's own id is no id on the service: the playbook stays on this device.

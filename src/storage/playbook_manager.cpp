@@ -7,6 +7,7 @@
 
 #include "document/file_key.h"
 #include "shell/debug.h"
+#include "sync/playbook_sync.h"
 
 namespace {
 
@@ -16,23 +17,42 @@ const QString kArchive = QStringLiteral(":/data/playbooks.zip");
 }  // namespace
 
 PlaybookManager::PlaybookManager(const AppConfig& config, runtime::Timeline& timeline,
-                                 FileManager& files, SettingsDb& settings, VantrelNetwork& network,
+                                 FileManager& files, SettingsDb& settings,
+                                 PlaybookRegistry& registry, VantrelNetwork& network,
                                  AlertService& alerts, EventBus& bus,
                                  std::function<bool()> editorIsCurrent, QObject* parent)
     : QObject(parent),
       m_config(config),
-      m_timeline(timeline),
       m_files(files),
       m_settings(settings),
+      m_registry(registry),
       m_network(network),
       m_session(network.networkSession),
       m_alerts(alerts),
       m_bus(bus),
-      m_editorIsCurrent(std::move(editorIsCurrent)) {
-    connect(this, &PlaybookManager::versionBaseNeeded, this, [this] { startVersionBase(); });
+      m_editorIsCurrent(std::move(editorIsCurrent)),
+      m_sync(std::make_unique<PlaybookSync>(*this, registry, network, files, alerts, timeline)) {
+    connect(this, &PlaybookManager::versionBaseNeeded, this,
+            [this] { m_sync->startVersionBase(); });
 }
 
 PlaybookManager::~PlaybookManager() = default;
+
+bool PlaybookManager::isBusy() const {
+    return m_busy || m_sync->isBusy();
+}
+
+void PlaybookManager::syncPlaybooks(const QString& mode, SyncCallback callback) {
+    m_sync->syncPlaybooks(mode, std::move(callback));
+}
+
+void PlaybookManager::takeSnapshot() {
+    m_sync->takeSnapshot();
+}
+
+void PlaybookManager::keepPlaybook(qint64 id, SyncCallback callback) {
+    m_sync->keepPlaybook(id, std::move(callback));
+}
 
 QString PlaybookManager::nameFromFile(const QString& filename) {
     QString name = filename.section(QLatin1Char('/'), -1);
@@ -50,16 +70,6 @@ bool PlaybookManager::fileExists(const QString& filename) const {
     return QFileInfo(m_files.path(filename)).isFile();
 }
 
-std::optional<Json> PlaybookManager::row(qint64 id) {
-    const auto rows = m_settings.rows(QStringLiteral("SELECT * FROM Playbooks WHERE id = ?"), {id});
-    if (rows.empty()) return std::nullopt;
-    return rows.back();
-}
-
-void PlaybookManager::removeRow(qint64 id) {
-    m_settings.exec(QStringLiteral("DELETE FROM Playbooks WHERE id = ?"), {id});
-}
-
 void PlaybookManager::init() {
     m_files.createDefaultDirectories();
     openSessionPlaybook();
@@ -67,10 +77,9 @@ void PlaybookManager::init() {
         m_sessionDocument = createPlaybook(QStringLiteral("session"));
         m_sessionDocument->setFilename(kSessionFile);
     }
-    const auto application = m_settings.rows(QStringLiteral("SELECT newInstall FROM Application"));
-    if (!application.empty() && jsonutil::integer(application.front(), "newInstall") == 1) {
+    if (m_settings.isNewInstall()) {
         createPlaybook();
-        m_settings.exec(QStringLiteral("UPDATE Application SET newInstall = 0;"));
+        m_settings.markInstalled();
         startFirstInstall();
     }
     scanRegistry();
@@ -118,7 +127,7 @@ void PlaybookManager::finishFirstInstall(const FirstInstallResult& result) {
 
 void PlaybookManager::adoptUnregisteredFiles() {
     QStringList known;
-    for (const Json& record : m_playbookList) known << jsonutil::scalarText(record, "filename");
+    for (const PlaybookRow& record : m_playbookList) known << record.filename;
     const QStringList entries =
         QDir(m_files.documentsDirectory()).entryList({QStringLiteral("*.json")}, QDir::Files);
     for (const QString& file : entries) {
@@ -142,102 +151,109 @@ void PlaybookManager::adoptUnregisteredFiles() {
     }
 }
 
-const Json& PlaybookManager::getPlaybookList() {
-    scanRegistry();
+const std::vector<PlaybookRow>& PlaybookManager::getPlaybookList() {
+    return scanRegistry();
+}
+
+const std::vector<PlaybookRow>& PlaybookManager::scanRegistry() {
+    std::vector<PlaybookRow> list;
+    // Kept playbooks leave the device once nobody is signed in and the stored account is gone
+    // (log-out), not when only its password could not be read: unsent edits would go too.
+    const bool signedOut = m_ready && !m_session.isSignedIn() && !m_settings.storedAccount();
+    for (PlaybookRow row : m_registry.rows()) {
+        if (!fileExists(row.filename) || row.filename.contains(QStringLiteral("_invalid"))) {
+            m_registry.remove(row.id);
+            continue;
+        }
+        if (row.filename != document::fileKey(row.friendlyName) + QStringLiteral(".json")) {
+            debug::consolePrint(
+                QStringLiteral("(W) Playbook's friendly name doesn't match the filename: %1, %2")
+                    .arg(row.friendlyName, row.filename));
+            const QString repaired = nameFromFile(row.filename);
+            if (auto playbook = openPlaybook(row.filename)) {
+                playbook->set({{"name", repaired.toStdString()}});
+                // The repaired name is written back into the row's own file only.
+                playbook->setFilename(row.filename);
+                playbook->save();
+            }
+            m_registry.setName(row.id, repaired);
+        }
+        if (signedOut && row.isKept()) {
+            QFile::remove(m_files.path(row.filename));
+            m_registry.remove(row.id);
+            continue;
+        }
+        if (row.sync == 0 && row.shared) {
+            m_registry.clearShared(row.id);
+            row.shared = false;
+        }
+        if (!document::Playbook::openRaw(row.filename, m_files.documentsDirectory())) {
+            QFile::remove(m_files.path(row.filename));
+            m_registry.remove(row.id);
+            continue;
+        }
+        // A NULL status is repaired like any other value outside 0 to 3.
+        if (!row.status.isValid()) m_registry.setStatus(row.id, PlaybookStatus::ordinary());
+        list.push_back(std::move(row));
+    }
+    m_registry.repairActive();
+    // The records carry the status as the table now holds it.
+    for (PlaybookRow& record : list)
+        if (const auto current = m_registry.row(record.id)) record.status = current->status;
+    m_playbookList = std::move(list);
     return m_playbookList;
 }
 
-Json PlaybookManager::scanRegistry() {
-    Json list = Json::array();
-    const auto rows = m_settings.rows(QStringLiteral("SELECT * FROM Playbooks"));
-    for (Json row : rows) {
-        const qint64 id = jsonutil::integer(row, "id");
-        const QString filename = jsonutil::scalarText(row, "filename");
-        const QString friendlyName = jsonutil::scalarText(row, "friendlyName");
-        if (!fileExists(filename) || filename.contains(QStringLiteral("_invalid"))) {
-            removeRow(id);
-            continue;
-        }
-        if (filename != document::fileKey(friendlyName) + QStringLiteral(".json")) {
-            debug::consolePrint(
-                QStringLiteral("(W) Playbook's friendly name doesn't match the filename: %1, %2")
-                    .arg(friendlyName, filename));
-            const QString repaired = nameFromFile(filename);
-            if (auto playbook = openPlaybook(filename)) {
-                playbook->set({{"name", repaired.toStdString()}});
-                // The repaired name is written back into the row's own file only.
-                playbook->setFilename(filename);
-                playbook->save();
-            }
-            m_settings.exec(QStringLiteral("UPDATE Playbooks SET friendlyName = ? WHERE id = ?"),
-                            {repaired, id});
-        }
-        const qint64 sync = jsonutil::integer(row, "sync");
-        if (m_ready && !m_session.isSignedIn() && sync == 1) {
-            QFile::remove(m_files.path(filename));
-            removeRow(id);
-        } else {
-            const bool valid =
-                document::Playbook::openRaw(filename, m_files.documentsDirectory()).has_value();
-            if (sync == 0 && jsonutil::integer(row, "shared") == 1) {
-                m_settings.exec(QStringLiteral("UPDATE Playbooks SET shared = 0 WHERE id = ?"),
-                                {id});
-                row["shared"] = 0;
-            }
-            if (valid) {
-                const auto status = row.find("status");
-                list.push_back(Json{{"id", id},
-                                    {"filename", row["filename"]},
-                                    {"friendlyName", row["friendlyName"]},
-                                    {"sync", sync},
-                                    {"networkId", row.value("networkId", Json())},
-                                    {"shared", jsonutil::integer(row, "shared") == 1},
-                                    {"readOnly", jsonutil::integer(row, "readOnly") == 1},
-                                    {"owner", row.value("owner", Json())},
-                                    {"status", status == row.end() ? Json() : *status}});
-            } else {
-                QFile::remove(m_files.path(filename));
-                removeRow(id);
-                continue;
-            }
-        }
-        const auto status = row.find("status");
-        // A NULL status is repaired like any other value outside 0 to 3.
-        if (status == row.end() || !status->is_number() || jsonutil::integer(row, "status") < 0 ||
-            jsonutil::integer(row, "status") > 3) {
-            m_settings.exec(QStringLiteral("UPDATE Playbooks SET status = 0 WHERE id = ?"), {id});
-            if (!list.empty() && jsonutil::integer(list.back(), "id") == id)
-                list.back()["status"] = 0;
+qint64 PlaybookManager::registerPlaybook(const Playbook& playbook, bool synchronised) {
+    const Json& data = playbook.data();
+    PlaybookRegistry::Registration registration;
+    registration.filename = playbook.filename();
+    registration.friendlyName = playbook.name();
+    registration.updatedAt = jsonutil::text(data, "updatedAt");
+    registration.owner = jsonutil::text(data, "owner");
+    if (registration.owner.isEmpty()) registration.owner = m_session.username;
+    // The empty text, not NULL, for a playbook nobody owns on the service.
+    if (registration.owner.isNull()) registration.owner = QStringLiteral("");
+    registration.synchronised = synchronised;
+    if (data.contains("id") && data["id"].is_number())
+        registration.networkId = data["id"].get<qint64>();
+    registration.shared = data.value("shared", Json(false)) == Json(true);
+    registration.readOnly = isSharedReadOnly(playbook);
+    const auto registered = m_registry.registerRow(registration);
+    if (registered.inserted) {
+        // The next scan replaces this record with the stored row.
+        PlaybookRow record;
+        record.id = registered.id;
+        record.filename = registration.filename;
+        record.friendlyName = registration.friendlyName;
+        record.networkId = -1;
+        record.owner = registration.owner;
+        m_playbookList.push_back(std::move(record));
+    }
+    return registered.id;
+}
+
+bool PlaybookManager::isSharedReadOnly(const Playbook& playbook) const {
+    const Json& data = playbook.data();
+    const auto sharings = data.find("sharings");
+    if (sharings == data.end() || !sharings->is_array() || sharings->empty()) return false;
+    const auto ownerId = data.find("ownerId");
+    if (m_session.id && ownerId != data.end() && ownerId->is_number() &&
+        ownerId->get<qint64>() == *m_session.id)
+        return false;
+    bool teamMayEdit = true;
+    bool sharedWithMeForEditing = false;
+    for (const Json& sharing : *sharings) {
+        const auto withUser = sharing.find("withUser");
+        const QString permission = jsonutil::text(sharing, "permission");
+        if (m_session.id && withUser != sharing.end() && withUser->is_number() &&
+            withUser->get<qint64>() == *m_session.id) {
+            if (permission == QStringLiteral("Read only")) return true;
+            sharedWithMeForEditing = true;
+        } else if (sharing.contains("withTeam") && !sharing["withTeam"].is_null()) {
+            teamMayEdit = permission == QStringLiteral("Can edit");
         }
     }
-    const auto repair = m_settings.rows(QStringLiteral(
-        "SELECT activePlaybooks, max(t2.id) AS lastId FROM (SELECT count(status) AS "
-        "activePlaybooks FROM Playbooks WHERE status = 1 OR status = 3) t1 LEFT JOIN (SELECT id "
-        "FROM Playbooks WHERE sync != 1) t2;"));
-    if (!repair.empty()) {
-        const qint64 active = jsonutil::integer(repair.front(), "activePlaybooks");
-        const Json& lastId = repair.front()["lastId"];
-        if (active > 1 && lastId.is_number()) {
-            m_settings.exec(QStringLiteral("UPDATE Playbooks SET status = (status - 1) WHERE id "
-                                           "!= ? AND (status = 1 OR status = 3);"),
-                            {QVariant::fromValue(lastId.get<qint64>())});
-        } else if (active > 1) {
-            // Every row is synchronised: keep the newest active one, so one stays active.
-            m_settings.exec(QStringLiteral(
-                "UPDATE Playbooks SET status = (status - 1) WHERE (status = 1 OR status = 3) AND "
-                "id != (SELECT max(id) FROM Playbooks WHERE status = 1 OR status = 3);"));
-        } else if (active == 0 && lastId.is_number()) {
-            m_settings.exec(QStringLiteral("UPDATE Playbooks SET status = 1 WHERE id = ?"),
-                            {QVariant::fromValue(lastId.get<qint64>())});
-        }
-    }
-    // The records carry the status as the table now holds it.
-    for (Json& record : list) {
-        const auto current =
-            m_settings.rows(QStringLiteral("SELECT status FROM Playbooks WHERE id = ?"),
-                            {QVariant::fromValue(jsonutil::integer(record, "id"))});
-        if (!current.empty()) record["status"] = current.front()["status"];
-    }
-    m_playbookList = list;
-    return list;
+    if (!teamMayEdit && sharedWithMeForEditing) return false;
+    return !teamMayEdit;
 }

@@ -1,6 +1,7 @@
 // The playbook manager: keeps the registry consistent with the files, holds the active and the
 // session documents, names, renames and deletes playbooks and tells the editor what changed.
-// It owns both documents and the playbook list; every dependency is borrowed from the caller.
+// It owns both documents, the playbook list and the synchronisation; every other dependency is
+// borrowed from the caller.
 #pragma once
 
 #include <functional>
@@ -8,7 +9,6 @@
 #include <optional>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <QtGlobal>
 #include <vector>
 
@@ -21,10 +21,13 @@
 #include "shell/json.h"
 #include "storage/file_manager.h"
 #include "storage/first_install.h"
+#include "storage/playbook_registry.h"
 #include "storage/settings_db.h"
-#include "sync/version_manager.h"
+#include "sync/sync_result.h"
 
 using document::Playbook;
+
+class PlaybookSync;
 
 class PlaybookManager : public QObject {
     Q_OBJECT
@@ -32,8 +35,8 @@ public:
     // `editorIsCurrent` tells whether the editor is the current scene: only then does
     // notifyEditor send anything.
     PlaybookManager(const AppConfig& config, runtime::Timeline& timeline, FileManager& files,
-                    SettingsDb& settings, VantrelNetwork& network, AlertService& alerts,
-                    EventBus& bus, std::function<bool()> editorIsCurrent,
+                    SettingsDb& settings, PlaybookRegistry& registry, VantrelNetwork& network,
+                    AlertService& alerts, EventBus& bus, std::function<bool()> editorIsCurrent,
                     QObject* parent = nullptr);
     ~PlaybookManager() override;
 
@@ -46,14 +49,16 @@ public:
     // active playbook. The first-install unpacking may still run when it returns.
     void init();
     bool isReady() const { return m_ready; }
-    bool isBusy() const { return m_busy; }
+    // True until init ends, while a rename or deletion waits for the service and while a
+    // synchronisation runs.
+    bool isBusy() const;
     // True while the first-install playbooks are being unpacked.
     bool isUnpacking() const { return m_unpacking != nullptr; }
 
     // Runs the registry scan and returns the playbook list.
-    const Json& getPlaybookList();
+    const std::vector<PlaybookRow>& getPlaybookList();
     // The list as the last scan left it.
-    const Json& playbookList() const { return m_playbookList; }
+    const std::vector<PlaybookRow>& playbookList() const { return m_playbookList; }
 
     Playbook* getActivePlaybook();
     QString getActivePlaybookName();
@@ -66,18 +71,20 @@ public:
     void checkEditable(std::optional<qint64> id = std::nullopt);
     bool isReadOnlyPlaybook() const { return m_readOnly; }
     void isReadOnlyPlaybook(bool readOnly) { m_readOnly = readOnly; }
-    void setPlayRunning(bool running) { m_playRunning = running; }
-    void setPaused(bool paused) { m_paused = paused; }
-    bool isPlayRunning() const { return m_playRunning; }
 
     void deletePlayData(std::optional<qint64> playId, bool wholePlay, Playbook& playbook);
     // The user's deletion (alerts and confirmation) or, with `silent`, the app's own.
     void deletePlaybook(qint64 id, bool silent = false);
     // Stores the service account; the password goes to the credential store only.
     void updateUserInfo(Json user, const std::function<void()>& callback = {});
+    // The log-out clean-up: the client forgets the session, the stored account is blanked
+    // (password included) and every playbook kept on the service leaves the device silently,
+    // except those whose device copy holds edits the service has not confirmed: they stay as
+    // playbooks of this device, and the coach is told once.
+    void logOut();
     void closeSettingsDb() { m_settings.close(); }
 
-    Json scanRegistry();
+    const std::vector<PlaybookRow>& scanRegistry();
     qint64 registerPlaybook(const Playbook& playbook, bool synchronised);
     bool isSharedReadOnly(const Playbook& playbook) const;
     void loadActivePlaybook();
@@ -92,24 +99,19 @@ public:
 
     void notifyEditor(const QString& phase, const Json& fields = Json::object());
 
-    // Every result of a synchronisation (progress, the final success or failure, the
-    // service's records of an upload).
-    using SyncCallback = std::function<void(const Json& result)>;
+    // Every result of a synchronisation: progress, then one final success or failure.
+    using SyncCallback = std::function<void(const SyncResult& result)>;
     // "active" uploads the active playbook's edits and downloads it again; "all" (or an empty
-    // mode) brings every service playbook onto the device.
+    // mode) brings every service playbook onto the device. Run by PlaybookSync.
     void syncPlaybooks(const QString& mode = QStringLiteral("all"), SyncCallback callback = {});
     void takeSnapshot();
-    // Puts a device playbook on the service (create), marks its row kept, then takes the
-    // service's copy (with the service's ids) as the device copy. The callback gets the
-    // records of the create and, on success, the final record of the download.
+    // Puts a device playbook on the service and takes the service's copy as the device copy.
     void keepPlaybook(qint64 id, SyncCallback callback);
-    // The log-out clean-up: the client forgets the session, the stored account is blanked
-    // (password included) and every playbook kept on the service leaves the device silently.
-    void logOut();
-    VersionManager& versionManager() { return m_versions; }
-    VantrelNetwork& network() { return m_network; }
-    // At most this many downloads of a full synchronisation run at once.
-    static constexpr int maxParallelDownloads = 4;
+
+    // The synchronisation wrote the active playbook's file: the active document, name and file
+    // are read again from the registry and the file, and a new version base starts. With
+    // `renamed`, the editor is told to show the new name.
+    void reloadActivePlaybook(bool renamed);
 
     // The last "/" component of a file name without a final ".json".
     static QString nameFromFile(const QString& filename);
@@ -129,48 +131,34 @@ private:
     void startFirstInstall();
     void finishFirstInstall(const FirstInstallResult& result);
     void adoptUnregisteredFiles();
-    void removeRow(qint64 id);
-    std::optional<Json> row(qint64 id);
     bool fileExists(const QString& filename) const;
-    bool deleteOffline(const Json& row);
-    void deleteConfirmed(const Json& row, bool silent);
-    struct FullSync;
-    void startVersionBase();
-    void syncActive(const SyncCallback& callback);
-    void syncAll(const SyncCallback& callback);
-    void upload(qint64 networkId, const Json& changes, const SyncCallback& callback);
-    void handleListed(const std::shared_ptr<FullSync>& sync, const Json& playbooks);
-    void pumpDownloads(const std::shared_ptr<FullSync>& sync);
-    void progressStep(const std::shared_ptr<FullSync>& sync);
-    void showNextConflict(const std::shared_ptr<FullSync>& sync);
-    void itemResult(const std::shared_ptr<FullSync>& sync, std::size_t item, const Json& result);
-    bool serviceMovedOn(const Json& row, const Json& listed);
-    std::optional<Json> pendingEdits(const Json& row, qint64 networkId);
+    bool deleteOffline(const PlaybookRow& row);
+    void deleteConfirmed(const PlaybookRow& row, bool silent);
+    bool holdsUnconfirmedEdits(const PlaybookRow& kept);
+    void keepOnDevice(const PlaybookRow& kept);
     void renameOnService(qint64 id);
     void renamedOnService(qint64 id, qint64 networkId, const Json& result);
     void storeAccount(Json user, const std::function<void()>& callback);
 
     const AppConfig& m_config;
-    runtime::Timeline& m_timeline;
     FileManager& m_files;
     SettingsDb& m_settings;
+    PlaybookRegistry& m_registry;
     VantrelNetwork& m_network;
     NetworkSession& m_session;
-    VersionManager m_versions;
     AlertService& m_alerts;
     EventBus& m_bus;
     std::function<bool()> m_editorIsCurrent;
+    std::unique_ptr<PlaybookSync> m_sync;
 
     std::optional<Playbook> m_active;
     std::optional<qint64> m_activeId;
     QString m_activeName;
     QString m_activeFile;
     std::optional<Playbook> m_sessionDocument;
-    Json m_playbookList = Json::array();
+    std::vector<PlaybookRow> m_playbookList;
     bool m_busy = true;
     bool m_ready = false;
-    bool m_playRunning = false;
-    bool m_paused = false;
     bool m_readOnly = false;
     std::unique_ptr<FirstInstallJob> m_unpacking;
 };

@@ -1,4 +1,4 @@
-// Creating, renaming and deleting playbooks, and storing the service account.
+// Creating, renaming and deleting playbooks, storing the service account and log-out.
 #include <filesystem>
 #include <QDir>
 #include <QFile>
@@ -8,6 +8,7 @@
 #include "shell/debug.h"
 #include "storage/playbook_manager.h"
 #include "sync/confirmed_copies.h"
+#include "sync/playbook_sync.h"
 
 namespace {
 
@@ -33,9 +34,7 @@ bool PlaybookManager::createPlaybookFromName(const QString& typedName) {
         notifyEditor(QStringLiteral("badChars"), {{"context", "the playbook name"}});
         return false;
     }
-    if (!m_settings
-             .rows(QStringLiteral("SELECT id FROM Playbooks WHERE friendlyName = ?"), {typedName})
-             .empty()) {
+    if (m_registry.nameTaken(typedName)) {
         m_alerts.showAlert(kCantCreate, QStringLiteral("That name already exists!"), {kOk});
         return false;
     }
@@ -44,10 +43,8 @@ bool PlaybookManager::createPlaybookFromName(const QString& typedName) {
 }
 
 bool PlaybookManager::renamePlaybookFromName(const QString& oldName, const QString& typedName) {
-    const auto rows = m_settings.rows(
-        QStringLiteral("SELECT id, sync FROM Playbooks WHERE friendlyName = ?"), {oldName});
-    if (m_playRunning) notifyEditor(QStringLiteral("runToggle"));
-    if (rows.empty()) {
+    const auto found = m_registry.rowByName(oldName);
+    if (!found) {
         m_alerts.showAlert(kCantRename,
                            QStringLiteral("The playbook can't be found in the settings "
                                           "database.\nThis is probably a bug. Please contact "
@@ -55,8 +52,7 @@ bool PlaybookManager::renamePlaybookFromName(const QString& oldName, const QStri
                            {kOk});
         return false;
     }
-    const Json& found = rows.back();
-    if (m_session.offline && jsonutil::integer(found, "sync") == 1) {
+    if (m_session.offline && found->isKept()) {
         m_alerts.showAlert(QStringLiteral("Rename playbook"),
                            QStringLiteral("You can't rename a playbook that's kept on Vantrel® "
                                           "Network without an internet connection."),
@@ -72,7 +68,7 @@ bool PlaybookManager::renamePlaybookFromName(const QString& oldName, const QStri
         notifyEditor(QStringLiteral("badChars"), {{"context", "the playbook name"}});
         return false;
     }
-    if (!renamePlaybook(oldName, typedName, jsonutil::integer(found, "id")).ok)
+    if (!renamePlaybook(oldName, typedName, found->id).ok)
         m_alerts.showAlert(kCantRename,
                            QStringLiteral("You already have a playbook with that name!"), {kOk});
     return true;
@@ -86,14 +82,10 @@ PlaybookManager::RenameResult PlaybookManager::renamePlaybook(const QString& old
     const QString friendlyName = nameFromFile(newName);
     // The file follows the name that is stored, so the two never disagree.
     const QString newFile = document::fileKey(friendlyName) + QStringLiteral(".json");
-    const auto current = row(*id);
-    const QString oldFile = current ? jsonutil::scalarText(*current, "filename")
-                                    : document::fileKey(oldName) + QStringLiteral(".json");
-    if (!m_settings
-             .rows(QStringLiteral("SELECT id FROM Playbooks WHERE friendlyName = ? AND id != ?"),
-                   {friendlyName, *id})
-             .empty())
-        return {};
+    const auto current = m_registry.row(*id);
+    const QString oldFile =
+        current ? current->filename : document::fileKey(oldName) + QStringLiteral(".json");
+    if (m_registry.nameTaken(friendlyName, *id)) return {};
     const QString oldPath = m_files.path(oldFile);
     const QString newPath = m_files.path(newFile);
     if (oldFile != newFile) {
@@ -103,9 +95,7 @@ PlaybookManager::RenameResult PlaybookManager::renamePlaybook(const QString& old
         QFile file(oldPath);
         if (!file.rename(newPath)) return {false, file.errorString()};
     }
-    m_settings.exec(
-        QStringLiteral("UPDATE Playbooks SET friendlyName = ?, filename = ? WHERE id = ?"),
-        {friendlyName, newFile, *id});
+    m_registry.setNameAndFile(*id, friendlyName, newFile);
     if (m_activeId && *m_activeId == *id) {
         m_activeFile = newFile;
         if (Playbook* active = getActivePlaybook()) {
@@ -125,44 +115,35 @@ PlaybookManager::RenameResult PlaybookManager::renamePlaybook(const QString& old
 }
 
 void PlaybookManager::renameOnService(qint64 id) {
-    m_busy = true;
-    const auto rows = m_settings.rows(
-        QStringLiteral("SELECT o.networkId AS userId, p.friendlyName, p.sync, p.networkId, "
-                       "p.owner FROM Playbooks p LEFT JOIN owner o WHERE p.id = ?"),
-        {id});
-    if (rows.empty() || jsonutil::integer(rows.back(), "sync") != 1 ||
-        jsonutil::scalarText(rows.back(), "owner") != m_session.username) {
-        m_busy = false;
+    const auto found = m_registry.row(id);
+    // Only the owner renames the service's copy.
+    if (!found || !found->isKept() || found->owner.value_or(QString()) != m_session.username)
         return;
-    }
-    const Json found = rows.back();
-    const qint64 networkId = jsonutil::integer(found, "networkId");
-    m_network.rename(
-        networkId, jsonutil::scalarText(found, "friendlyName"),
-        [this, id, networkId](const Json& result) { renamedOnService(id, networkId, result); });
+    m_busy = true;
+    const qint64 networkId = found->networkId.value_or(-1);
+    m_network.rename(networkId, found->friendlyName, [this, id, networkId](const Json& result) {
+        renamedOnService(id, networkId, result);
+    });
 }
 
 void PlaybookManager::renamedOnService(qint64 id, qint64 networkId, const Json& result) {
-    if (result.value("success", Json(false)) == Json(true)) {
+    if (VantrelNetwork::isSuccess(result)) {
         const Json& data = result["data"];
-        m_settings.exec(QStringLiteral("UPDATE Playbooks SET updatedAt = ? WHERE id = ?"),
-                        {jsonutil::scalarText(data, "updatedAt"), id});
+        m_registry.setUpdatedAt(id, jsonutil::scalarText(data, "updatedAt"));
         m_busy = false;
         const qint64 newId = jsonutil::integer(data, "id", networkId);
         if (newId != networkId) {
             // Created again on the service: the row follows the new copy.
-            m_settings.exec(QStringLiteral("UPDATE Playbooks SET networkId = ? WHERE id = ?"),
-                            {newId, id});
-            for (Json& entry : m_playbookList)
-                if (jsonutil::integer(entry, "networkId") == networkId) entry["networkId"] = newId;
+            m_registry.setNetworkId(id, newId);
+            for (PlaybookRow& entry : m_playbookList)
+                if (entry.networkId == networkId) entry.networkId = newId;
         }
         return;
     }
     const Json error = result.value("error", Json(false));
     if (error == Json("NotFoundError") && result.value("action", std::string()) == "rename") {
-        const auto current = row(id);
-        auto renamed =
-            current ? openPlaybook(jsonutil::scalarText(*current, "filename")) : std::nullopt;
+        const auto current = m_registry.row(id);
+        auto renamed = current ? openPlaybook(current->filename) : std::nullopt;
         if (renamed) {
             Json document = renamed->convertToTable();
             document.erase("id");
@@ -173,17 +154,15 @@ void PlaybookManager::renamedOnService(qint64 id, qint64 networkId, const Json& 
             return;
         }
     }
-    if (error != Json(false)) m_busy = false;
+    if (VantrelNetwork::isFailure(result)) m_busy = false;
 }
 
 void PlaybookManager::deletePlaybook(qint64 id, bool silent) {
-    const auto found = row(id);
+    const auto found = m_registry.row(id);
     if (!found) return;
-    const Json deleted = *found;
-    const qint64 sync = jsonutil::integer(deleted, "sync");
-    if (!silent && sync == 1 && m_session.isSignedIn() &&
-        (jsonutil::integer(deleted, "readOnly") == 1 ||
-         jsonutil::scalarText(deleted, "owner") != m_session.username)) {
+    const PlaybookRow deleted = *found;
+    if (!silent && deleted.isKept() && m_session.isSignedIn() &&
+        (deleted.readOnly || deleted.owner.value_or(QString()) != m_session.username)) {
         m_alerts.showAlert(
             kDelete, QStringLiteral("You can't delete a shared playbook not owned by you."), {kOk});
         return;
@@ -193,21 +172,21 @@ void PlaybookManager::deletePlaybook(qint64 id, bool silent) {
         return;
     }
     if (deleteOffline(deleted)) return;
-    m_alerts.showAlert(kDelete,
-                       QStringLiteral("Are you sure you want to delete playbook '%1'?")
-                           .arg(jsonutil::scalarText(deleted, "friendlyName")),
-                       {QStringLiteral("Yes"), QStringLiteral("No")}, [this, deleted](int pressed) {
-                           if (deleteOffline(deleted)) return;
-                           if (pressed == 1) {
-                               deleteConfirmed(deleted, false);
-                           } else {
-                               emit editWindowClosed();
-                           }
-                       });
+    m_alerts.showAlert(
+        kDelete,
+        QStringLiteral("Are you sure you want to delete playbook '%1'?").arg(deleted.friendlyName),
+        {QStringLiteral("Yes"), QStringLiteral("No")}, [this, deleted](int pressed) {
+            if (deleteOffline(deleted)) return;
+            if (pressed == 1) {
+                deleteConfirmed(deleted, false);
+            } else {
+                emit editWindowClosed();
+            }
+        });
 }
 
-bool PlaybookManager::deleteOffline(const Json& row) {
-    if (!m_session.offline || jsonutil::integer(row, "sync") != 1) return false;
+bool PlaybookManager::deleteOffline(const PlaybookRow& row) {
+    if (!m_session.offline || !row.isKept()) return false;
     m_alerts.showAlert(kDelete,
                        QStringLiteral("You can't delete a playbook that's kept on Vantrel® Network "
                                       "without an internet connection."),
@@ -215,9 +194,8 @@ bool PlaybookManager::deleteOffline(const Json& row) {
     return true;
 }
 
-void PlaybookManager::deleteConfirmed(const Json& deleted, bool silent) {
-    const qint64 id = jsonutil::integer(deleted, "id");
-    QFile file(m_files.path(jsonutil::scalarText(deleted, "filename")));
+void PlaybookManager::deleteConfirmed(const PlaybookRow& deleted, bool silent) {
+    QFile file(m_files.path(deleted.filename));
     if (!file.remove()) {
         if (!silent)
             m_alerts.showAlert(QStringLiteral("Can't remove playbook"),
@@ -225,39 +203,79 @@ void PlaybookManager::deleteConfirmed(const Json& deleted, bool silent) {
                                [this](int) { emit editWindowClosed(); });
         return;
     }
-    removeRow(id);
-    const qint64 networkId = jsonutil::integer(deleted, "networkId");
-    if (networkId > 0) confirmed_copies::remove(m_files.documentsDirectory(), networkId);
-    const bool wasActive = m_activeId && *m_activeId == id;
-    const auto count = m_settings.rows(QStringLiteral("SELECT count(*) AS n FROM Playbooks"));
-    if (count.empty() || jsonutil::integer(count.front(), "n") == 0) {
+    m_registry.remove(deleted.id);
+    if (const auto networkId = deleted.serviceId())
+        confirmed_copies::remove(m_files.documentsDirectory(), *networkId);
+    const bool wasActive = m_activeId && *m_activeId == deleted.id;
+    if (m_registry.count() == 0) {
         createPlaybook();
-        m_settings.exec(QStringLiteral("UPDATE Playbooks SET status = 1;"));
-    } else {
-        const auto newest = m_settings.rows(
-            QStringLiteral("SELECT max(id) AS id, filename, friendlyName FROM Playbooks;"));
-        const Json& last = newest.front();
-        if (!fileExists(jsonutil::scalarText(last, "filename"))) {
+        m_registry.activateAll();
+    } else if (const auto newest = m_registry.newest()) {
+        if (!fileExists(newest->filename)) {
             // The new playbook is registered and activated; the stale row leaves at the scan.
-            createPlaybook(jsonutil::scalarText(last, "friendlyName"));
+            createPlaybook(newest->friendlyName);
         } else if (wasActive) {
-            activatePlaybook(jsonutil::integer(last, "id"));
+            activatePlaybook(newest->id);
         }
     }
     if (silent) return;
-    if (m_session.isSignedIn() && jsonutil::integer(deleted, "sync") == 1 && !m_session.offline) {
+    if (m_session.isSignedIn() && deleted.isKept() && !m_session.offline) {
         m_busy = true;
-        m_network.deletePlaybook(networkId, [this](const Json& result) {
-            if (result.value("success", Json(false)) == Json(true)) {
+        m_network.deletePlaybook(deleted.networkId.value_or(-1), [this](const Json& result) {
+            if (VantrelNetwork::isSuccess(result)) {
                 emit playbookListChanged();
                 m_busy = false;
-            } else if (result.value("error", Json(false)) != Json(false)) {
+            } else if (VantrelNetwork::isFailure(result)) {
                 m_busy = false;
             }
         });
         return;
     }
     emit playbookListChanged();
+}
+
+void PlaybookManager::logOut() {
+    m_network.logout();
+    m_settings.clearAccount();
+    bool keptOnDevice = false;
+    for (const qint64 id : m_registry.keptIds()) {
+        const auto kept = m_registry.row(id);
+        if (kept && holdsUnconfirmedEdits(*kept)) {
+            keepOnDevice(*kept);
+            keptOnDevice = true;
+        } else {
+            deletePlaybook(id, true);
+        }
+    }
+    if (keptOnDevice)
+        m_alerts.showAlert(
+            QStringLiteral("Log out"),
+            QStringLiteral("Some playbooks had changes that were not yet on Vantrel® "
+                           "Network. They were kept on this device."),
+            {kOk});
+}
+
+bool PlaybookManager::holdsUnconfirmedEdits(const PlaybookRow& kept) {
+    if (kept.readOnly) return false;
+    const auto networkId = kept.serviceId();
+    // Without the service's last copy nothing proves that the device copy is on the service.
+    if (!networkId || !confirmed_copies::exists(m_files.documentsDirectory(), *networkId))
+        return true;
+    return m_sync->unconfirmedEdits(kept).has_value();
+}
+
+void PlaybookManager::keepOnDevice(const PlaybookRow& kept) {
+    m_registry.makeLocal(kept.id);
+    if (const auto networkId = kept.serviceId())
+        confirmed_copies::remove(m_files.documentsDirectory(), *networkId);
+    // The document no longer names a service copy, like any playbook of this device.
+    std::optional<Playbook> opened;
+    Playbook* document = m_activeId == kept.id ? getActivePlaybook() : nullptr;
+    if (!document && (opened = openPlaybook(kept.filename))) document = &*opened;
+    if (!document) return;
+    document->unset({QStringLiteral("id"), QStringLiteral("owner"), QStringLiteral("ownerId"),
+                     QStringLiteral("shared"), QStringLiteral("sharings")});
+    document->save();
 }
 
 void PlaybookManager::updateUserInfo(Json user, const std::function<void()>& callback) {
@@ -268,8 +286,8 @@ void PlaybookManager::updateUserInfo(Json user, const std::function<void()>& cal
         return;
     }
     m_network.getUserInfo(id->get<qint64>(), [this, user, callback](const Json& result) mutable {
-        const bool success = result.value("success", Json(false)) == Json(true);
-        if (!success && result.value("error", Json(false)) == Json(false)) return;
+        const bool success = VantrelNetwork::isSuccess(result);
+        if (!VantrelNetwork::isFinal(result)) return;
         if (success) {
             const Json& data = result["data"];
             const auto team = data.is_object() ? data.find("team") : data.end();
@@ -287,49 +305,6 @@ void PlaybookManager::storeAccount(Json user, const std::function<void()>& callb
     if (user.contains("id") && !user.contains("networkId")) user["networkId"] = user["id"];
     if (user.contains("username") && !user.contains("displayUsername"))
         user["displayUsername"] = user["username"];
-    static const char* const kFields[] = {"email",     "username", "displayUsername",
-                                          "networkId", "fullname", "role",
-                                          "teamId",    "teamRole", "teamName"};
-    QStringList columns;
-    QVariantList values;
-    for (const char* field : kFields) {
-        const auto it = user.find(field);
-        if (it == user.end()) continue;
-        columns << QString::fromLatin1(field);
-        if (it->is_null())
-            values << QVariant();
-        else if (it->is_number_integer())
-            values << QVariant::fromValue(it->get<qint64>());
-        else if (it->is_number())
-            values << it->get<double>();
-        else
-            values << jsonutil::toQString(*it);
-    }
-    const QString password = jsonutil::text(user, "password");
-    if (!password.isEmpty()) m_settings.savePassword(password);
-    const auto owners = m_settings.rows(QStringLiteral("SELECT id FROM owner"));
-    if (!owners.empty()) {
-        m_settings.exec(
-            QStringLiteral("UPDATE owner SET teamId = NULL, teamRole = NULL, teamName = NULL"));
-        QStringList assignments;
-        for (const QString& column : columns) assignments << column + QStringLiteral(" = ?");
-        assignments << QStringLiteral("password = ''");
-        m_settings.exec(
-            QStringLiteral("UPDATE owner SET ") + assignments.join(QStringLiteral(", ")), values);
-    } else {
-        QStringList marks;
-        for (qsizetype i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
-        // Both columns are NOT NULL; the password itself never goes into the table.
-        if (!columns.contains(QStringLiteral("username"))) {
-            columns << QStringLiteral("username");
-            marks << QStringLiteral("''");
-        }
-        columns << QStringLiteral("password");
-        marks << QStringLiteral("''");
-        m_settings.exec(
-            QStringLiteral("INSERT INTO owner (%1) VALUES (%2)")
-                .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-            values);
-    }
+    m_settings.storeAccount(user);
     if (callback) callback();
 }

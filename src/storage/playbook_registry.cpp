@@ -1,262 +1,315 @@
-// The active playbook, the session document and registration of the playbook manager.
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "storage/playbook_registry.h"
+
+#include <algorithm>
 
 #include "document/file_key.h"
-#include "shell/debug.h"
-#include "storage/playbook_manager.h"
 
 namespace {
 
-const QString kSessionFile = QStringLiteral("settings/session.json");
-const QString kDefaultName = QStringLiteral("myPlayBook");
+const QString kSelect = QStringLiteral(
+    "SELECT id, filename, friendlyName, updatedAt, status, sync, networkId, shared, readOnly, "
+    "owner FROM Playbooks");
+
+std::optional<qint64> optionalInteger(const Json& record, const char* key) {
+    const auto it = record.find(key);
+    if (it == record.end() || !it->is_number()) return std::nullopt;
+    return it->get<qint64>();
+}
+
+PlaybookRow fromRecord(const Json& record) {
+    PlaybookRow row;
+    row.id = jsonutil::integer(record, "id");
+    row.filename = jsonutil::scalarText(record, "filename");
+    row.friendlyName = jsonutil::scalarText(record, "friendlyName");
+    row.updatedAt = jsonutil::scalarText(record, "updatedAt");
+    row.status = PlaybookStatus(int(optionalInteger(record, "status").value_or(-1)));
+    row.sync = int(jsonutil::integer(record, "sync"));
+    row.networkId = optionalInteger(record, "networkId");
+    row.shared = jsonutil::integer(record, "shared") == 1;
+    row.readOnly = jsonutil::integer(record, "readOnly") == 1;
+    const auto owner = record.find("owner");
+    if (owner != record.end() && !owner->is_null()) row.owner = jsonutil::toQString(*owner);
+    return row;
+}
 
 }  // namespace
 
-std::optional<Playbook> PlaybookManager::openPlaybook(const QString& filename) const {
-    auto result = Playbook::open(filename, m_files.documentsDirectory());
-    return std::move(result.playbook);
+Json PlaybookRow::toListRecord() const {
+    return Json{{"id", id},
+                {"filename", filename},
+                {"friendlyName", friendlyName},
+                {"sync", sync},
+                {"networkId", networkId ? Json(*networkId) : Json()},
+                {"shared", shared},
+                {"readOnly", readOnly},
+                {"owner", owner ? Json(*owner) : Json()},
+                {"status", status.isValid() ? Json(status.value()) : Json()}};
 }
 
-Playbook* PlaybookManager::openSessionPlaybook() {
-    if (!m_sessionDocument) {
-        m_sessionDocument = openPlaybook(kSessionFile);
-        if (m_sessionDocument) m_sessionDocument->setFilename(kSessionFile);
-    }
-    return m_sessionDocument ? &*m_sessionDocument : nullptr;
+Json toListRecords(const std::vector<PlaybookRow>& rows) {
+    Json list = Json::array();
+    for (const PlaybookRow& row : rows) list.push_back(row.toListRecord());
+    return list;
 }
 
-Playbook* PlaybookManager::resetSession() {
-    QFile::remove(m_files.path(kSessionFile));
-    m_sessionDocument = createPlaybook(QStringLiteral("session"));
-    m_sessionDocument->setFilename(kSessionFile);
-    return &*m_sessionDocument;
+PlaybookRegistry::PlaybookRegistry(SettingsDb& settings) : m_settings(settings) {}
+
+std::vector<PlaybookRow> PlaybookRegistry::select(const QString& where,
+                                                  const QVariantList& values) {
+    std::vector<PlaybookRow> out;
+    for (const Json& record : m_settings.rows(kSelect + where, values))
+        out.push_back(fromRecord(record));
+    return out;
 }
 
-Playbook* PlaybookManager::getActivePlaybook() {
-    if (!m_active) {
-        const QString file = getActivePlaybookInternalName();
-        if (!file.isEmpty()) m_active = openPlaybook(file);
-    }
-    return m_active ? &*m_active : nullptr;
+std::vector<PlaybookRow> PlaybookRegistry::rows() {
+    return select({});
 }
 
-QString PlaybookManager::getActivePlaybookName() {
-    if (m_activeName.isEmpty()) loadActivePlaybook();
-    return m_activeName;
+std::optional<PlaybookRow> PlaybookRegistry::row(qint64 id) {
+    auto found = select(QStringLiteral(" WHERE id = ?"), {id});
+    if (found.empty()) return std::nullopt;
+    return found.back();
 }
 
-QString PlaybookManager::getActivePlaybookInternalName() {
-    if (m_activeFile.isEmpty()) loadActivePlaybook();
-    return m_activeFile;
+std::optional<PlaybookRow> PlaybookRegistry::rowByFile(const QString& filename) {
+    auto found = select(QStringLiteral(" WHERE filename = ?"), {filename});
+    if (found.empty()) return std::nullopt;
+    return found.back();
 }
 
-void PlaybookManager::loadActivePlaybook() {
-    // Two rounds at most: the second starts after the smallest id was made active.
-    for (int round = 0; round < 2; ++round) {
-        m_activeId.reset();
-        m_activeName.clear();
-        m_activeFile.clear();
-        const auto count = m_settings.rows(QStringLiteral("SELECT count(*) AS n FROM Playbooks"));
-        if (count.empty() || jsonutil::integer(count.front(), "n") == 0) {
-            debug::consolePrint(QStringLiteral("(W) There's no active playbook..."));
-            createPlaybook();
-            return;
-        }
-        const auto active =
-            m_settings.rows(QStringLiteral("SELECT * FROM Playbooks WHERE status IN (1, 3)"));
-        for (const Json& row : active) {
-            debug::consolePrint(QStringLiteral("(I) activating playbook #%1; nice name: %2; file "
-                                               "name: %3")
-                                    .arg(jsonutil::integer(row, "id"))
-                                    .arg(jsonutil::scalarText(row, "friendlyName"),
-                                         jsonutil::scalarText(row, "filename")));
-            m_activeId = jsonutil::integer(row, "id");
-            m_activeName = jsonutil::scalarText(row, "friendlyName");
-            m_activeFile = jsonutil::scalarText(row, "filename");
-        }
-        if (m_activeId) break;
-        m_settings.exec(QStringLiteral(
-            "UPDATE Playbooks SET status = 1 WHERE id = (SELECT min(id) FROM Playbooks);"));
-    }
-    m_active = openPlaybook(m_activeFile);
-    if (!m_active) {
-        debug::consolePrint(QStringLiteral("(W) Can't open the active playbook ") + m_activeFile);
-        return;
-    }
-    // Neighbouring categories of one name become one.
-    document::Collection categories = m_active->categories();
-    bool merged = false;
-    Json rememberedName;
-    qint64 rememberedId = 0;
-    for (std::size_t i = 0; i < categories.length();) {
-        Json& category = categories[i];
-        const Json name = category.value("name", Json());
-        if (i > 0 && name == rememberedName) {
-            const qint64 id = document::recordId(category);
-            for (Json& play : m_active->data()["plays"])
-                if (jsonutil::integer(play, "categoryId", -1) == id)
-                    play["categoryId"] = rememberedId;
-            categories.remove(i);
-            merged = true;
-            continue;
-        }
-        rememberedName = name;
-        rememberedId = document::recordId(category);
-        ++i;
-    }
-    if (merged) m_active->save();
+std::optional<PlaybookRow> PlaybookRegistry::rowByName(const QString& friendlyName) {
+    auto found = select(QStringLiteral(" WHERE friendlyName = ?"), {friendlyName});
+    if (found.empty()) return std::nullopt;
+    return found.back();
 }
 
-void PlaybookManager::activatePlaybook(qint64 id) {
-    const QString sql = QStringLiteral(
-        "UPDATE Playbooks SET status = (status %1) WHERE id = ? AND status IN (?, ?);");
-    if (m_activeId && *m_activeId != id)
-        m_settings.exec(sql.arg(QStringLiteral("- 1")), {*m_activeId, 1, 3});
-    notifyEditor(QStringLiteral("resetPlayId"));
-    m_settings.exec(sql.arg(QStringLiteral("+ 1")), {id, 0, 2});
-    loadActivePlaybook();
-    emit versionBaseNeeded();
-    if (m_ready) notifyEditor(QStringLiteral("loadPlaybookName"), {{"clear", true}});
-    checkEditable(id);
+std::optional<PlaybookRow> PlaybookRegistry::keptRow(qint64 networkId) {
+    auto found = select(QStringLiteral(" WHERE sync = 1 AND networkId = ?"), {networkId});
+    if (found.empty()) return std::nullopt;
+    return found.back();
 }
 
-Playbook PlaybookManager::createPlaybook(const QString& name) {
-    const QString base = name.isEmpty() ? kDefaultName : name;
-    Playbook playbook(Json{{"name", base.toStdString()}}, m_files.documentsDirectory());
-    const bool session = base == QStringLiteral("session");
-    if (session) playbook.setFilename(QStringLiteral("settings/") + playbook.filename());
-    const QStringList entries =
-        QDir(m_files.documentsDirectory())
-            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    // A file that exists under another letter case counts too, on file systems that ignore it.
-    const auto taken = [&](const QString& file) {
-        return entries.contains(file) || (!session && QFileInfo::exists(m_files.path(file)));
-    };
-    for (int n = 1; taken(playbook.filename()); ++n)
-        playbook.set({{"name", QStringLiteral("%1 %2").arg(base).arg(n).toStdString()}});
-    playbook.save();
-    if (session) return playbook;
-    const qint64 id = registerPlaybook(playbook, false);
-    if (id > 0) {
-        activatePlaybook(id);
-    } else {
-        // The settings database is unusable (damaged, or the disk refuses it): the coach
-        // works on the new playbook for this run instead of the app trying again and again.
-        debug::consolePrint(QStringLiteral("(E) Can't register playbook ") + playbook.filename());
-        m_activeId.reset();
-        m_activeName = playbook.name();
-        m_activeFile = playbook.filename();
-        m_active = playbook;
-    }
-    return playbook;
+std::vector<PlaybookRow> PlaybookRegistry::activeRows() {
+    return select(QStringLiteral(" WHERE status IN (?, ?)"),
+                  {PlaybookStatus::active().value(), PlaybookStatus::activeHeld().value()});
 }
 
-qint64 PlaybookManager::registerPlaybook(const Playbook& playbook, bool synchronised) {
-    const Json& data = playbook.data();
-    QString owner = jsonutil::text(data, "owner");
-    if (owner.isEmpty()) owner = m_session.username;
-    // The empty text, not NULL, for a playbook nobody owns on the service.
-    if (owner.isNull()) owner = QStringLiteral("");
-    const QVariant networkId = data.contains("id") && data["id"].is_number()
-                                   ? QVariant::fromValue(data["id"].get<qint64>())
-                                   : QVariant::fromValue(qint64(-1));
-    const int shared = data.value("shared", Json(false)) == Json(true) ? 1 : 0;
-    const int readOnly = isSharedReadOnly(playbook) ? 1 : 0;
-    const int sync = synchronised ? 1 : 0;
-    const QString updatedAt = jsonutil::text(data, "updatedAt");
-    const auto rows =
-        m_settings.rows(QStringLiteral("SELECT id, status FROM Playbooks WHERE filename = ?"),
-                        {playbook.filename()});
-    if (!rows.empty()) {
-        const Json& existing = rows.back();
-        const qint64 id = jsonutil::integer(existing, "id");
-        const qint64 status = jsonutil::integer(existing, "status");
-        m_settings.exec(QStringLiteral("UPDATE Playbooks SET sync = ?, updatedAt = ?, owner = ?, "
-                                       "networkId = ?, shared = ?, readOnly = ?, status = ? WHERE "
-                                       "id = ?"),
-                        {sync, updatedAt, owner, networkId, shared, readOnly,
-                         (status == 1 || status == 3) ? 1 : 0, id});
-        return id;
+std::vector<qint64> PlaybookRegistry::keptIds() {
+    std::vector<qint64> ids;
+    for (const Json& record :
+         m_settings.rows(QStringLiteral("SELECT id FROM Playbooks WHERE sync = 1;")))
+        ids.push_back(jsonutil::integer(record, "id"));
+    return ids;
+}
+
+qint64 PlaybookRegistry::count() {
+    const auto found = m_settings.rows(QStringLiteral("SELECT count(*) AS n FROM Playbooks"));
+    return found.empty() ? 0 : jsonutil::integer(found.front(), "n");
+}
+
+std::optional<PlaybookRow> PlaybookRegistry::newest() {
+    auto found = select(QStringLiteral(" WHERE id = (SELECT max(id) FROM Playbooks)"));
+    if (found.empty()) return std::nullopt;
+    return found.back();
+}
+
+bool PlaybookRegistry::nameTaken(const QString& friendlyName, std::optional<qint64> except) {
+    if (except)
+        return !m_settings
+                    .rows(QStringLiteral(
+                              "SELECT id FROM Playbooks WHERE friendlyName = ? AND id != ?"),
+                          {friendlyName, *except})
+                    .empty();
+    return !m_settings
+                .rows(QStringLiteral("SELECT id FROM Playbooks WHERE friendlyName = ?"),
+                      {friendlyName})
+                .empty();
+}
+
+QSet<QString> PlaybookRegistry::fileNames() {
+    QSet<QString> names;
+    for (const Json& record : m_settings.rows(QStringLiteral("SELECT filename FROM Playbooks")))
+        names.insert(jsonutil::scalarText(record, "filename"));
+    return names;
+}
+
+bool PlaybookRegistry::namesFileIgnoringCase(const QString& filename) {
+    return !m_settings
+                .rows(QStringLiteral("SELECT id FROM Playbooks WHERE filename = ? COLLATE NOCASE"),
+                      {filename})
+                .empty();
+}
+
+PlaybookRegistry::Registered PlaybookRegistry::registerRow(const Registration& r) {
+    const QVariant networkId = QVariant::fromValue(r.networkId.value_or(-1));
+    const int sync = r.synchronised ? 1 : 0;
+    const int shared = r.shared ? 1 : 0;
+    const int readOnly = r.readOnly ? 1 : 0;
+    if (const auto existing = rowByFile(r.filename)) {
+        const bool ok = m_settings.exec(
+            QStringLiteral("UPDATE Playbooks SET sync = ?, updatedAt = ?, owner = ?, "
+                           "networkId = ?, shared = ?, readOnly = ?, status = ? "
+                           "WHERE id = ?"),
+            {sync, r.updatedAt, r.owner, networkId, shared, readOnly,
+             existing->status.registeredAgain().value(), existing->id});
+        return {ok ? existing->id : 0, false};
     }
     const QString insert = QStringLiteral(
         "INSERT INTO Playbooks (filename, friendlyName, updatedAt, status, owner, sync, "
-        "networkId, shared, readOnly) VALUES (?, ?, %1, 0, ?, ?, ?, ?, ?)");
-    if (updatedAt.isEmpty()) {
-        m_settings.exec(
-            insert.arg(QStringLiteral("datetime('now')")),
-            {playbook.filename(), playbook.name(), owner, sync, networkId, shared, readOnly});
-    } else {
-        m_settings.exec(insert.arg(QStringLiteral("?")),
-                        {playbook.filename(), playbook.name(), updatedAt, owner, sync, networkId,
-                         shared, readOnly});
-    }
+        "networkId, shared, readOnly) VALUES (?, ?, %1, ?, ?, ?, ?, ?, ?)");
+    const int status = PlaybookStatus::ordinary().value();
+    const bool ok = r.updatedAt.isEmpty()
+                        ? m_settings.exec(insert.arg(QStringLiteral("datetime('now')")),
+                                          {r.filename, r.friendlyName, status, r.owner, sync,
+                                           networkId, shared, readOnly})
+                        : m_settings.exec(insert.arg(QStringLiteral("?")),
+                                          {r.filename, r.friendlyName, r.updatedAt, status, r.owner,
+                                           sync, networkId, shared, readOnly});
+    if (!ok) return {};
     const auto last = m_settings.rows(QStringLiteral("SELECT max(id) AS id FROM Playbooks;"));
-    const qint64 id = last.empty() ? 0 : jsonutil::integer(last.front(), "id");
-    m_playbookList.push_back(Json{{"id", id},
-                                  {"filename", playbook.filename()},
-                                  {"friendlyName", playbook.name()},
-                                  {"sync", 0},
-                                  {"networkId", -1},
-                                  {"shared", false},
-                                  {"readOnly", false},
-                                  {"owner", owner},
-                                  {"status", 0}});
-    return id;
+    return {last.empty() ? 0 : jsonutil::integer(last.front(), "id"), true};
 }
 
-bool PlaybookManager::isSharedReadOnly(const Playbook& playbook) const {
-    const Json& data = playbook.data();
-    const auto sharings = data.find("sharings");
-    if (sharings == data.end() || !sharings->is_array() || sharings->empty()) return false;
-    const auto ownerId = data.find("ownerId");
-    if (m_session.id && ownerId != data.end() && ownerId->is_number() &&
-        ownerId->get<qint64>() == *m_session.id)
-        return false;
-    bool teamMayEdit = true;
-    bool sharedWithMeForEditing = false;
-    for (const Json& sharing : *sharings) {
-        const auto withUser = sharing.find("withUser");
-        const QString permission = jsonutil::text(sharing, "permission");
-        if (m_session.id && withUser != sharing.end() && withUser->is_number() &&
-            withUser->get<qint64>() == *m_session.id) {
-            if (permission == QStringLiteral("Read only")) return true;
-            sharedWithMeForEditing = true;
-        } else if (sharing.contains("withTeam") && !sharing["withTeam"].is_null()) {
-            teamMayEdit = permission == QStringLiteral("Can edit");
-        }
+bool PlaybookRegistry::remove(qint64 id) {
+    return m_settings.exec(QStringLiteral("DELETE FROM Playbooks WHERE id = ?"), {id});
+}
+
+void PlaybookRegistry::setName(qint64 id, const QString& friendlyName) {
+    m_settings.exec(QStringLiteral("UPDATE Playbooks SET friendlyName = ? WHERE id = ?"),
+                    {friendlyName, id});
+}
+
+void PlaybookRegistry::setNameAndFile(qint64 id, const QString& friendlyName,
+                                      const QString& filename) {
+    m_settings.exec(
+        QStringLiteral("UPDATE Playbooks SET friendlyName = ?, filename = ? WHERE id = ?"),
+        {friendlyName, filename, id});
+}
+
+void PlaybookRegistry::moveFile(const QString& oldFile, const QString& newFile,
+                                const QString& friendlyName) {
+    m_settings.exec(
+        QStringLiteral("UPDATE Playbooks SET filename = ?, friendlyName = ? WHERE filename = ?"),
+        {newFile, friendlyName, oldFile});
+}
+
+void PlaybookRegistry::setUpdatedAt(qint64 id, const QString& updatedAt) {
+    m_settings.exec(QStringLiteral("UPDATE Playbooks SET updatedAt = ? WHERE id = ?"),
+                    {updatedAt, id});
+}
+
+void PlaybookRegistry::setServiceUpdatedAt(qint64 networkId, const QString& updatedAt) {
+    m_settings.exec(QStringLiteral("UPDATE Playbooks SET updatedAt = ? WHERE networkId = ?"),
+                    {updatedAt, networkId});
+}
+
+void PlaybookRegistry::setNetworkId(qint64 id, qint64 networkId) {
+    m_settings.exec(QStringLiteral("UPDATE Playbooks SET networkId = ? WHERE id = ?"),
+                    {networkId, id});
+}
+
+void PlaybookRegistry::setStatus(qint64 id, PlaybookStatus status) {
+    m_settings.exec(QStringLiteral("UPDATE Playbooks SET status = ? WHERE id = ?"),
+                    {status.value(), id});
+}
+
+void PlaybookRegistry::clearShared(qint64 id) {
+    m_settings.exec(QStringLiteral("UPDATE Playbooks SET shared = 0 WHERE id = ?"), {id});
+}
+
+void PlaybookRegistry::markKept(qint64 id, const QString& owner, qint64 networkId) {
+    m_settings.exec(
+        QStringLiteral("UPDATE Playbooks SET sync = 1, owner = ?, networkId = ? WHERE id = ?"),
+        {owner, networkId, id});
+}
+
+void PlaybookRegistry::makeLocal(qint64 id) {
+    m_settings.exec(QStringLiteral("UPDATE Playbooks SET sync = 0, networkId = -1, shared = 0, "
+                                   "readOnly = 0, owner = ? WHERE id = ?"),
+                    {QStringLiteral(""), id});
+}
+
+void PlaybookRegistry::changeStatus(qint64 id, int delta, PlaybookStatus from,
+                                    PlaybookStatus alsoFrom) {
+    m_settings.exec(
+        QStringLiteral(
+            "UPDATE Playbooks SET status = (status + ?) WHERE id = ? AND status IN (?, ?);"),
+        {delta, id, from.value(), alsoFrom.value()});
+}
+
+void PlaybookRegistry::activate(qint64 id) {
+    changeStatus(id, PlaybookStatus::activeBit, PlaybookStatus::ordinary(), PlaybookStatus::held());
+}
+
+void PlaybookRegistry::deactivate(qint64 id) {
+    changeStatus(id, -PlaybookStatus::activeBit, PlaybookStatus::active(),
+                 PlaybookStatus::activeHeld());
+}
+
+void PlaybookRegistry::activateFirst() {
+    m_settings.exec(
+        QStringLiteral(
+            "UPDATE Playbooks SET status = ? WHERE id = (SELECT min(id) FROM Playbooks);"),
+        {PlaybookStatus::active().value()});
+}
+
+void PlaybookRegistry::activateAll() {
+    m_settings.exec(QStringLiteral("UPDATE Playbooks SET status = ?;"),
+                    {PlaybookStatus::active().value()});
+}
+
+void PlaybookRegistry::repairActive() {
+    const QVariantList active{PlaybookStatus::active().value(),
+                              PlaybookStatus::activeHeld().value()};
+    const auto repair = m_settings.rows(
+        QStringLiteral("SELECT activePlaybooks, max(t2.id) AS lastId FROM (SELECT count(status) AS "
+                       "activePlaybooks FROM Playbooks WHERE status IN (?, ?)) t1 LEFT JOIN "
+                       "(SELECT id FROM Playbooks WHERE sync != 1) t2;"),
+        active);
+    if (repair.empty()) return;
+    const qint64 activeRows = jsonutil::integer(repair.front(), "activePlaybooks");
+    const Json& lastId = repair.front()["lastId"];
+    const QString deactivateOthers = QStringLiteral(
+        "UPDATE Playbooks SET status = (status - ?) WHERE status IN (?, ?) AND id != %1;");
+    const QVariantList others{PlaybookStatus::activeBit, active[0], active[1]};
+    if (activeRows > 1 && lastId.is_number()) {
+        m_settings.exec(deactivateOthers.arg(QStringLiteral("?")),
+                        others + QVariantList{QVariant::fromValue(lastId.get<qint64>())});
+    } else if (activeRows > 1) {
+        // Every row is kept on the service: the newest active one stays, so one stays active.
+        m_settings.exec(deactivateOthers.arg(QStringLiteral(
+                            "(SELECT max(id) FROM Playbooks WHERE status IN (?, ?))")),
+                        others + active);
+    } else if (activeRows == 0 && lastId.is_number()) {
+        setStatus(lastId.get<qint64>(), PlaybookStatus::active());
     }
-    if (!teamMayEdit && sharedWithMeForEditing) return false;
-    return !teamMayEdit;
 }
 
-void PlaybookManager::checkEditable(std::optional<qint64> id) {
-    if (!id) id = m_activeId;
-    if (!id) return;
-    const auto found = row(*id);
-    if (!found) return;
-    const qint64 sync = jsonutil::integer(*found, "sync");
-    const bool editable = sync == 0 || (sync == 1 && jsonutil::integer(*found, "readOnly") == 0);
-    notifyEditor(QStringLiteral("setPlaybookEdit"), {{"isEditable", editable}});
+std::optional<double> PlaybookRegistry::timeDiff(qint64 id, const QString& serviceTime) {
+    const auto found = m_settings.rows(
+        QStringLiteral("SELECT (strftime('%s', updatedAt) - strftime('%s', ?)) AS timeDiff FROM "
+                       "Playbooks WHERE id = ?"),
+        {serviceTime, id});
+    if (found.empty() || !found.front()["timeDiff"].is_number()) return std::nullopt;
+    return found.front()["timeDiff"].get<double>();
 }
 
-void PlaybookManager::deletePlayData(std::optional<qint64> playId, bool wholePlay,
-                                     Playbook& playbook) {
-    if (wholePlay && !playId) {
-        playbook.deletePlayData();
-        playbook.save();
-    } else if (wholePlay) {
-        playbook.deletePlay(*playId);
-    } else if (playId) {
-        playbook.deletePlayData(*playId);
-    }
+namespace playbook_names {
+
+QString numberedName(const QString& name, const std::function<bool(const QString&)>& taken) {
+    QString candidate = name;
+    for (int n = 1; taken(document::fileKey(candidate) + QStringLiteral(".json")); ++n)
+        candidate = QStringLiteral("%1 %2").arg(name).arg(n);
+    return candidate;
 }
 
-void PlaybookManager::notifyEditor(const QString& phase, const Json& fields) {
-    if (!m_editorIsCurrent || !m_editorIsCurrent()) return;
-    ExternalEvent event{QStringLiteral("playbookManager"), phase, Json::object()};
-    event.fields["name"] = "externalEvent";
-    for (const auto& [key, value] : fields.items()) event.fields[key] = value;
-    m_bus.send(event);
+bool isNumberedName(const QString& candidate, const QString& name) {
+    if (candidate == name) return true;
+    if (!candidate.startsWith(name + QLatin1Char(' '))) return false;
+    const QString number = candidate.mid(name.size() + 1);
+    return !number.isEmpty() &&
+           std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit(); });
 }
+
+}  // namespace playbook_names

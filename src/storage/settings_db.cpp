@@ -228,3 +228,70 @@ bool SettingsDb::clearAccount() {
               QStringLiteral("")});
     return removePassword() && blanked;
 }
+
+std::optional<SettingsDb::StoredAccount> SettingsDb::storedAccount() {
+    std::optional<StoredAccount> account;
+    for (const Json& owner : rows(QStringLiteral("SELECT * FROM owner"))) {
+        const QString username = jsonutil::text(owner, "username");
+        if (username.isEmpty()) continue;
+        const auto networkId = owner.find("networkId");
+        account = StoredAccount{networkId != owner.end() && networkId->is_number()
+                                    ? std::optional<qint64>(networkId->get<qint64>())
+                                    : std::nullopt,
+                                username, jsonutil::text(owner, "displayUsername"),
+                                jsonutil::text(owner, "email")};
+    }
+    return account;
+}
+
+void SettingsDb::storeAccount(const Json& user) {
+    static const char* const kFields[] = {"email",     "username", "displayUsername",
+                                          "networkId", "fullname", "role",
+                                          "teamId",    "teamRole", "teamName"};
+    QStringList columns;
+    QVariantList values;
+    for (const char* field : kFields) {
+        const auto it = user.find(field);
+        if (it == user.end()) continue;
+        columns << QString::fromLatin1(field);
+        if (it->is_null())
+            values << QVariant();
+        else if (it->is_number_integer())
+            values << QVariant::fromValue(it->get<qint64>());
+        else if (it->is_number())
+            values << it->get<double>();
+        else
+            values << jsonutil::toQString(*it);
+    }
+    const QString password = jsonutil::text(user, "password");
+    if (!password.isEmpty()) savePassword(password);
+    if (!rows(QStringLiteral("SELECT id FROM owner")).empty()) {
+        exec(QStringLiteral("UPDATE owner SET teamId = NULL, teamRole = NULL, teamName = NULL"));
+        QStringList assignments;
+        for (const QString& column : columns) assignments << column + QStringLiteral(" = ?");
+        assignments << QStringLiteral("password = ''");
+        exec(QStringLiteral("UPDATE owner SET ") + assignments.join(QStringLiteral(", ")), values);
+        return;
+    }
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
+    // Both columns are NOT NULL; the password itself never goes into the table.
+    if (!columns.contains(QStringLiteral("username"))) {
+        columns << QStringLiteral("username");
+        marks << QStringLiteral("''");
+    }
+    columns << QStringLiteral("password");
+    marks << QStringLiteral("''");
+    exec(QStringLiteral("INSERT INTO owner (%1) VALUES (%2)")
+             .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+         values);
+}
+
+bool SettingsDb::isNewInstall() {
+    const auto application = rows(QStringLiteral("SELECT newInstall FROM Application"));
+    return !application.empty() && jsonutil::integer(application.front(), "newInstall") == 1;
+}
+
+void SettingsDb::markInstalled() {
+    exec(QStringLiteral("UPDATE Application SET newInstall = 0;"));
+}

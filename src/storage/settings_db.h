@@ -29,9 +29,25 @@ public:
     std::optional<QString> loadPassword() { return m_credentials.loadPassword(); }
     bool removePassword() { return m_credentials.removePassword(); }
 
+    // The account stored by the last log-in: the `owner` row that names a user. Nothing after
+    // log-out (the row's user name is blank) or before any log-in.
+    struct StoredAccount {
+        std::optional<qint64> networkId;
+        QString username;
+        QString displayUsername;
+        QString email;
+    };
+    std::optional<StoredAccount> storedAccount();
+    // Stores the account fields of `user` (text, numbers or null) in the `owner` row, clearing
+    // the team fields first; the password goes to the credential store only.
+    void storeAccount(const Json& user);
     // Log-out: blanks the stored account (its team fields stay) and removes the password from
     // the credential store.
     bool clearAccount();
+
+    // The first-install flag of the `Application` row, and its end.
+    bool isNewInstall();
+    void markInstalled();
 
     // The path of the open (or last opened) database file.
     const QString& path() const { return m_path; }
@@ -47,6 +63,24 @@ public:
     // small writes share one journal flush. False when none could be started.
     bool transaction();
     bool commit();
+
+    // A transaction for the statements of one scope: committed when it ends. Nothing is
+    // grouped when one could not be started (the statements then run one by one).
+    class Transaction {
+    public:
+        explicit Transaction(SettingsDb& settings) : m_settings(settings) {
+            m_open = settings.transaction();
+        }
+        ~Transaction() {
+            if (m_open) m_settings.commit();
+        }
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+
+    private:
+        SettingsDb& m_settings;
+        bool m_open = false;
+    };
 
 private:
     bool prepareAndRun(QSqlQuery& query, const QString& sql, const QVariantList& values);

@@ -6,9 +6,10 @@ StorageContext::StorageContext(const AppConfig& appConfig, runtime::Timeline& ti
     : config(appConfig),
       files(appConfig),
       settings(appConfig.documentsDirectory, credentials),
+      registry(settings),
       network(appConfig),
       networkSession(network.networkSession),
-      playbooks(appConfig, timeline, files, settings, network, alerts, bus,
+      playbooks(appConfig, timeline, files, settings, registry, network, alerts, bus,
                 std::move(editorIsCurrent)) {}
 
 namespace startup {
@@ -19,19 +20,14 @@ bool prepareDocuments(FileManager& files) {
 }
 
 void configureNetwork(NetworkSession& session, SettingsDb& settings, PlaybookManager& playbooks) {
-    for (const Json& owner : settings.rows(QStringLiteral("SELECT * FROM owner"))) {
-        const QString username = jsonutil::text(owner, "username");
-        if (username.isEmpty()) continue;
-        const QString password = settings.loadPassword().value_or(QString());
-        if (password.isEmpty()) continue;
-        const auto networkId = owner.find("networkId");
-        session.id = networkId != owner.end() && networkId->is_number()
-                         ? std::optional<qint64>(networkId->get<qint64>())
-                         : std::nullopt;
-        session.username = username;
-        session.password = password;
-        session.displayUsername = jsonutil::text(owner, "displayUsername");
-        session.email = jsonutil::text(owner, "email");
+    // The stored account says who is signed in; without a readable password the session has no
+    // credentials, and the next request asks the coach to sign in again.
+    if (const auto account = settings.storedAccount()) {
+        session.id = account->networkId;
+        session.username = account->username;
+        session.password = settings.loadPassword().value_or(QString());
+        session.displayUsername = account->displayUsername;
+        session.email = account->email;
     }
     if (!playbooks.isReady()) playbooks.init();
 }

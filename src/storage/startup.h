@@ -1,7 +1,8 @@
 // The start-up steps the app and vantrel-tool share, and the storage context they run on.
-// StorageContext owns the documents directory, the settings database, the service client (which
-// owns the network session) and the playbook manager; it borrows the configuration and the
-// timeline and the boundaries (credentials, alerts, event bus), which must outlive it.
+// StorageContext owns the documents directory, the settings database, the playbook registry, the
+// service client (which owns the network session) and the playbook manager; it borrows the
+// configuration and the timeline and the boundaries (credentials, alerts, event bus), which must
+// outlive it.
 #pragma once
 
 #include <functional>
@@ -14,6 +15,7 @@
 #include "storage/credential_store.h"
 #include "storage/file_manager.h"
 #include "storage/playbook_manager.h"
+#include "storage/playbook_registry.h"
 #include "storage/settings_db.h"
 
 struct StorageContext {
@@ -24,6 +26,7 @@ struct StorageContext {
     const AppConfig& config;
     FileManager files;
     SettingsDb settings;
+    PlaybookRegistry registry;
     VantrelNetwork network;
     NetworkSession& networkSession;  // the client's
     PlaybookManager playbooks;
@@ -35,9 +38,10 @@ namespace startup {
 // version wait for conversion (true: show the update scene first, else the splash scene).
 bool prepareDocuments(FileManager& files);
 
-// The splash scene's configureNetwork: fills the session from the stored account (a user name
-// with a password in the credential store), then runs the playbook manager's init unless it
-// is ready. Only the first-install unpacking may still run when it returns.
+// The splash scene's configureNetwork: fills the session from the stored account (the `owner`
+// row naming a user) and its password from the credential store (none when it cannot be read),
+// then runs the playbook manager's init unless it is ready. Only the first-install unpacking may
+// still run when it returns.
 void configureNetwork(NetworkSession& session, SettingsDb& settings, PlaybookManager& playbooks);
 
 // Both, for a headless run; false when legacy databases wait for conversion (nothing else is

@@ -10,8 +10,8 @@ using network_test::waitFor;
 
 namespace {
 
-bool succeeded(const std::vector<Json>& results) {
-    return !results.empty() && results.back().value("success", Json(false)) == Json(true);
+bool succeeded(const std::vector<SyncResult>& results) {
+    return !results.empty() && results.back().succeeded();
 }
 
 std::set<std::string> playNames(const Json& document) {
@@ -40,14 +40,14 @@ protected:
         Playbook created = d.manager().createPlaybook(name);
         for (const char* play : {"Slant", "Post"}) created.newPlay({{"name", play}});
         created.save();
-        Json final;
-        d.manager().keepPlaybook(*d.manager().activeId(), [&](const Json& r) {
-            if (r["success"] == true || r["error"] != false) final = r;
+        std::optional<SyncResult> final;
+        d.manager().keepPlaybook(*d.manager().activeId(), [&](const SyncResult& r) {
+            if (r.isFinal()) final = r;
         });
-        EXPECT_TRUE(waitFor([&] { return !final.is_null(); }));
-        EXPECT_EQ(final["success"], true) << final.dump();
+        EXPECT_TRUE(waitFor([&] { return final.has_value(); }));
+        EXPECT_TRUE(final && final->succeeded());
         d.manager().getPlaybookList();
-        return final["data"]["id"].get<qint64>();
+        return final ? jsonutil::integer(final->data, "id") : 0;
     }
 
     static Json serviceAnswer(Device& d, qint64 networkId) {
@@ -109,8 +109,8 @@ TEST_F(SyncNamingTest, ARenameOfAPlaybookTheServiceLostCreatesItAgain) {
     ASSERT_GT(created, 0);
     EXPECT_NE(created, lost);
     bool listed = false;
-    for (const Json& entry : d->manager().playbookList())
-        if (jsonutil::integer(entry, "networkId") == created) listed = true;
+    for (const PlaybookRow& entry : d->manager().playbookList())
+        if (entry.networkId == created) listed = true;
     EXPECT_TRUE(listed) << "the list keeps the lost id";
 
     const Json answer = serviceAnswer(*d, created);
@@ -204,4 +204,62 @@ TEST_F(SyncNamingTest, TheAccountKeepsTheTeamTheServiceNamesAndLosesItWithoutOne
     EXPECT_TRUE(stored["teamId"].is_null()) << stored.dump();
     EXPECT_TRUE(stored["teamRole"].is_null());
     EXPECT_TRUE(stored["teamName"].is_null());
+}
+
+TEST_F(SyncNamingTest, TwoServicePlaybooksOfOneNameBothComeToTheDeviceAndStayApart) {
+    const Json other = registerUser("sameb");
+    auto coach = signedIn("coach");
+    const qint64 own = keep(*coach, QStringLiteral("Week 1"));
+    auto theirs = signedIn("sameb");
+    const qint64 shared = keep(*theirs, QStringLiteral("Week 1"));
+    ASSERT_NE(shared, own);
+    Playbook* sharedCopy = theirs->manager().getActivePlaybook();
+    ASSERT_TRUE(sharedCopy);
+    sharedCopy->data()["plays"][0]["name"] = "Dive";
+    ASSERT_TRUE(sharedCopy->save());
+    ASSERT_TRUE(succeeded(theirs->sync(QStringLiteral("active"))));
+    ASSERT_EQ(theirs->last([&](auto cb) {
+        theirs->network().share(
+            shared, Json{{"withUser", coachUser["id"]}, {"permission", "Can edit"}}, cb);
+    })["success"],
+              true);
+
+    ASSERT_TRUE(succeeded(coach->sync()));
+    const Json ownRow = row(*coach, QStringLiteral("Week_1.json"));
+    const Json sharedRow = row(*coach, QStringLiteral("Week_1_1.json"));
+    EXPECT_EQ(ownRow["networkId"], own);
+    ASSERT_FALSE(sharedRow.is_null()) << "the second playbook has no file of its own";
+    EXPECT_EQ(ownRow["owner"], "coach");
+    EXPECT_EQ(sharedRow["networkId"], shared);
+    EXPECT_EQ(sharedRow["owner"], "sameb");
+    EXPECT_EQ(sharedRow["friendlyName"], "Week 1 1");
+    EXPECT_EQ(playNames(coach->manager().openPlaybook(QStringLiteral("Week_1.json"))->data()),
+              (std::set<std::string>{"Slant", "Post"}));
+    EXPECT_EQ(playNames(coach->manager().openPlaybook(QStringLiteral("Week_1_1.json"))->data()),
+              (std::set<std::string>{"Dive", "Post"}));
+
+    // Later synchronisations find each by its id and leave both files as they are.
+    const QDateTime before =
+        QFileInfo(coach->dir.filePath(QStringLiteral("Week_1_1.json"))).lastModified();
+    ASSERT_TRUE(succeeded(coach->sync()));
+    EXPECT_EQ(QFileInfo(coach->dir.filePath(QStringLiteral("Week_1_1.json"))).lastModified(),
+              before);
+    EXPECT_EQ(row(*coach, QStringLiteral("Week_1.json"))["networkId"], own);
+
+    // Edits of each copy reach its own playbook, and the device's name stays on the device.
+    for (const auto& [file, networkId, play] :
+         {std::tuple{"Week_1.json", own, "Quick Slant"},
+          std::tuple{"Week_1_1.json", shared, "Dive Right"}}) {
+        coach->manager().activatePlaybook(
+            jsonutil::integer(row(*coach, QString::fromLatin1(file)), "id"));
+        Playbook* active = coach->manager().getActivePlaybook();
+        ASSERT_TRUE(active);
+        active->data()["plays"][0]["name"] = play;
+        ASSERT_TRUE(active->save());
+        ASSERT_TRUE(succeeded(coach->sync(QStringLiteral("active")))) << file;
+        const Json answer = serviceAnswer(*coach, networkId)["data"];
+        EXPECT_TRUE(playNames(answer).count(play)) << file;
+        EXPECT_EQ(answer["name"], "Week 1") << file;
+    }
+    EXPECT_EQ(other["username"], "sameb");
 }

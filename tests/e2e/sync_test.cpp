@@ -1,15 +1,19 @@
 // Two-way synchronisation of devices with a real vantrel-network on a loopback port.
+#include <httplib.h>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include "support/network_fixture.h"
+#include "sync/playbook_sync.h"
 
 using network_test::Device;
 using network_test::waitFor;
 
 namespace {
 
-bool succeeded(const std::vector<Json>& results) {
-    return !results.empty() && results.back().value("success", Json(false)) == Json(true);
+bool succeeded(const std::vector<SyncResult>& results) {
+    return !results.empty() && results.back().succeeded();
 }
 
 }  // namespace
@@ -35,14 +39,14 @@ protected:
             created.newPlay({{"name", QStringLiteral("Play %1").arg(i).toStdString()}});
         created.save();
         const qint64 id = *d.manager().activeId();
-        Json final;
-        d.manager().keepPlaybook(id, [&](const Json& r) {
-            if (r["success"] == true || r["error"] != false) final = r;
+        std::optional<SyncResult> final;
+        d.manager().keepPlaybook(id, [&](const SyncResult& r) {
+            if (r.isFinal()) final = r;
         });
-        EXPECT_TRUE(waitFor([&] { return !final.is_null(); }));
-        EXPECT_EQ(final["success"], true) << final.dump();
+        EXPECT_TRUE(waitFor([&] { return final.has_value(); }));
+        EXPECT_TRUE(final && final->succeeded()) << (final ? final->errorCode.toStdString() : "");
         d.manager().getPlaybookList();
-        return final["data"]["id"].get<qint64>();
+        return final ? jsonutil::integer(final->data, "id") : 0;
     }
 
     Json serviceCopy(Device& d, qint64 networkId) {
@@ -87,7 +91,20 @@ TEST_F(SyncTest, WithoutAPasswordNothingIsAskedAndTheAnswerComesLater) {
     const auto results = d->sync();
     EXPECT_GE(d->timeline.now() - start, 50);
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0], Json({{"error", true}}));
+    EXPECT_EQ(results[0].kind, SyncResult::Kind::failure);
+    EXPECT_TRUE(results[0].action.isEmpty());
+    EXPECT_FALSE(d->manager().isBusy());
+}
+
+TEST_F(SyncTest, ARefusedLogInSaysWhySoTheCoachCanSignInAgain) {
+    auto d = device();
+    d->session().username = QStringLiteral("coach");
+    d->session().password = QStringLiteral("changed elsewhere");
+    const auto results = d->sync();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].kind, SyncResult::Kind::failure);
+    EXPECT_EQ(results[0].action, QStringLiteral("login"));
+    EXPECT_EQ(results[0].errorCode, QStringLiteral("UnauthorizedError"));
     EXPECT_FALSE(d->manager().isBusy());
 }
 
@@ -100,15 +117,15 @@ TEST_F(SyncTest, AFullSyncBringsEveryServicePlaybookAndSkipsTheUnchanged) {
     bool sawBusy = false;
     const auto results = second->sync(QStringLiteral("all"),
                                       [&] { sawBusy = sawBusy || second->manager().isBusy(); });
-    ASSERT_TRUE(succeeded(results)) << results.back().dump();
+    ASSERT_TRUE(succeeded(results));
     EXPECT_TRUE(sawBusy);
     EXPECT_FALSE(second->manager().isBusy());
     bool sawProgress = false;
-    for (const Json& r : results)
-        if (r.contains("syncing")) {
+    for (const SyncResult& r : results)
+        if (!r.isFinal()) {
             sawProgress = true;
-            EXPECT_EQ(r["total"], 2);
-            EXPECT_LE(r["current"].get<double>(), 2.0);
+            EXPECT_EQ(r.total, 2);
+            EXPECT_LE(r.current, 2.0);
         }
     EXPECT_TRUE(sawProgress);
     const Json tripsRow = row(*second, QStringLiteral("Trips.json"));
@@ -135,7 +152,7 @@ TEST_F(SyncTest, AFullSyncBringsEveryServicePlaybookAndSkipsTheUnchanged) {
     EXPECT_NE(row(*second, QStringLiteral("Trips.json"))["updatedAt"], "soon");
 }
 
-TEST_F(SyncTest, RenamedOnTheServiceComesAsNewAndVanishedOnesGoSilently) {
+TEST_F(SyncTest, RenamedOnTheServiceMovesTheCopyAndVanishedOnesGoSilently) {
     auto first = coachDevice();
     const qint64 trips = keep(*first, QStringLiteral("Trips"));
     const qint64 spread = keep(*first, QStringLiteral("Spread"));
@@ -154,8 +171,10 @@ TEST_F(SyncTest, RenamedOnTheServiceComesAsNewAndVanishedOnesGoSilently) {
     ASSERT_TRUE(succeeded(second->sync()));
     EXPECT_EQ(second->alerts.shown().size(), alertsBefore);
     EXPECT_EQ(row(*second, QStringLiteral("Trips_Right.json"))["networkId"], trips);
-    // The old copy stays while the service still lists its id.
-    EXPECT_TRUE(QFileInfo::exists(second->dir.filePath(QStringLiteral("Trips.json"))));
+    EXPECT_EQ(row(*second, QStringLiteral("Trips_Right.json"))["friendlyName"], "Trips Right");
+    // One device copy per service playbook: the copy under the old name moved.
+    EXPECT_TRUE(row(*second, QStringLiteral("Trips.json")).is_null());
+    EXPECT_FALSE(QFileInfo::exists(second->dir.filePath(QStringLiteral("Trips.json"))));
     EXPECT_TRUE(row(*second, QStringLiteral("Spread.json")).is_null());
     EXPECT_FALSE(QFileInfo::exists(second->dir.filePath(QStringLiteral("Spread.json"))));
 }
@@ -203,7 +222,7 @@ TEST_F(SyncTest, OverwriteAndDeleteAnswers) {
                                      ? QStringLiteral("Overwrite")
                                      : QStringLiteral("Delete"));
     });
-    ASSERT_TRUE(succeeded(results)) << results.back().dump();
+    ASSERT_TRUE(succeeded(results)) << results.back().errorCode.toStdString();
     EXPECT_EQ(row(*second, QStringLiteral("Red.json"))["networkId"], red);
     EXPECT_EQ(row(*second, QStringLiteral("Red.json"))["sync"], 1);
     EXPECT_EQ(second->manager().openPlaybook(QStringLiteral("Red.json"))->data()["plays"].size(),
@@ -220,14 +239,14 @@ TEST_F(SyncTest, EditsSavedWhileTheServiceWasDownGoUpWithTheNextActiveSync) {
     renamePlay(*d, "Play 1", "Slant");
     const auto failed = d->sync(QStringLiteral("active"));
     ASSERT_FALSE(failed.empty());
-    EXPECT_EQ(failed.back()["status"], 113);
+    EXPECT_EQ(failed.back().status, 113);
     EXPECT_FALSE(d->manager().isBusy());
     renamePlay(*d, "Play 2", "Post");
 
     startServer(true);
     const auto results = d->sync(QStringLiteral("active"));
-    ASSERT_TRUE(succeeded(results)) << results.back().dump();
-    EXPECT_EQ(results.back()["action"], "get");
+    ASSERT_TRUE(succeeded(results)) << results.back().errorCode.toStdString();
+    EXPECT_EQ(results.back().action, QStringLiteral("get"));
     EXPECT_EQ(playNames(serviceCopy(*d, id)), (std::set<std::string>{"Slant", "Post"}));
     EXPECT_EQ(playNames(d->manager().getActivePlaybook()->data()),
               (std::set<std::string>{"Slant", "Post"}));
@@ -242,7 +261,7 @@ TEST_F(SyncTest, AFullSyncUploadsUnsentEditsBeforeItDownloads) {
 
     stopServer();
     renamePlay(*d, "Play 1", "Slant");
-    EXPECT_EQ(d->sync(QStringLiteral("active")).back()["status"], 113);
+    EXPECT_EQ(d->sync(QStringLiteral("active")).back().status, 113);
     startServer(true);
     // Meanwhile the other device changed the playbook on the service.
     other->manager().activatePlaybook(
@@ -252,7 +271,7 @@ TEST_F(SyncTest, AFullSyncUploadsUnsentEditsBeforeItDownloads) {
 
     // The session is offline after the failure: the full sync signs in again first.
     const auto results = d->sync();
-    ASSERT_TRUE(succeeded(results)) << results.back().dump();
+    ASSERT_TRUE(succeeded(results)) << results.back().errorCode.toStdString();
     EXPECT_EQ(playNames(d->manager().openPlaybook(QStringLiteral("Trips.json"))->data()),
               (std::set<std::string>{"Slant", "Post"}));
     EXPECT_EQ(playNames(serviceCopy(*d, id)), (std::set<std::string>{"Slant", "Post"}));
@@ -273,4 +292,226 @@ TEST_F(SyncTest, TwoDevicesEditingDifferentPlaysBothEndWithBoth) {
     const std::set<std::string> both{"Slant", "Post"};
     EXPECT_EQ(playNames(a->manager().getActivePlaybook()->data()), both);
     EXPECT_EQ(playNames(b->manager().getActivePlaybook()->data()), both);
+}
+
+TEST_F(SyncTest, LogOutKeepsPlaybooksWithUnsentEditsOnThisDeviceAndSaysSoOnce) {
+    auto d = coachDevice();
+    const qint64 trips = keep(*d, QStringLiteral("Trips"), 2);
+    keep(*d, QStringLiteral("Spread"));
+    keep(*d, QStringLiteral("Gold"), 2);
+    // Edits saved and not synchronised yet: neither playbook's copy on the service has them.
+    renamePlay(*d, "Play 1", "Gold Slant");
+    auto tripsCopy = d->manager().openPlaybook(QStringLiteral("Trips.json"));
+    ASSERT_TRUE(tripsCopy);
+    tripsCopy->data()["plays"][0]["name"] = "Trips Slant";
+    ASSERT_TRUE(tripsCopy->save());
+    const std::size_t alertsBefore = d->alerts.shown().size();
+
+    d->manager().logOut();
+    ASSERT_EQ(d->alerts.shown().size(), alertsBefore + 1);
+    EXPECT_EQ(d->alerts.shown().back().text,
+              QStringLiteral("Some playbooks had changes that were not yet on Vantrel® Network. "
+                             "They were kept on this device."));
+    EXPECT_TRUE(row(*d, QStringLiteral("Spread.json")).is_null());
+    EXPECT_FALSE(QFileInfo::exists(d->dir.filePath(QStringLiteral("Spread.json"))));
+    for (const char* file : {"Trips.json", "Gold.json"}) {
+        const Json kept = row(*d, QString::fromLatin1(file));
+        ASSERT_FALSE(kept.is_null()) << file;
+        EXPECT_EQ(kept["sync"], 0) << file;
+        EXPECT_EQ(kept["networkId"], -1) << file;
+    }
+    EXPECT_EQ(row(*d, QStringLiteral("Trips.json"))["friendlyName"], "Trips");
+    auto after = d->manager().openPlaybook(QStringLiteral("Trips.json"));
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(playNames(after->data()).count("Trips Slant"));
+    // The next scan, signed out, leaves them where they are.
+    d->manager().getPlaybookList();
+    EXPECT_FALSE(row(*d, QStringLiteral("Gold.json")).is_null());
+
+    // Signed in again, the service's copy meets the device one and the coach is asked.
+    d->signIn("coach", "pw-coach");
+    const auto results = d->sync(QStringLiteral("all"), [&] {
+        if (d->alerts.current()) d->alerts.press(QStringLiteral("Cancel"));
+    });
+    ASSERT_TRUE(succeeded(results));
+    EXPECT_TRUE(d->alerts.shown().back().text.contains(QStringLiteral("'Trips'")) ||
+                d->alerts.shown().back().text.contains(QStringLiteral("'Gold'")));
+    EXPECT_EQ(row(*d, QStringLiteral("Trips.json"))["sync"], 0);
+    EXPECT_EQ(playNames(serviceCopy(*d, trips)), (std::set<std::string>{"Play 1", "Play 2"}));
+}
+
+TEST_F(SyncTest, CancellingTheLastConflictStillEndsTheSyncInFull) {
+    auto first = coachDevice();
+    keep(*first, QStringLiteral("Blue"));
+    const qint64 spread = keep(*first, QStringLiteral("Spread"));
+    auto second = coachDevice();
+    second->manager().createPlaybook(QStringLiteral("Blue"));
+    const auto cancel = [&] {
+        if (second->alerts.current()) second->alerts.press(QStringLiteral("Cancel"));
+    };
+    ASSERT_TRUE(succeeded(second->sync(QStringLiteral("all"), cancel)));
+    ASSERT_EQ(row(*second, QStringLiteral("Spread.json"))["networkId"], spread);
+    ASSERT_EQ(first->last([&](auto cb) { first->network().deletePlaybook(spread, cb); })["success"],
+              true);
+
+    // The service lists only Blue now, and its question is the last step.
+    const auto results = second->sync(QStringLiteral("all"), cancel);
+    ASSERT_TRUE(succeeded(results));
+    EXPECT_EQ(results.back().kind, SyncResult::Kind::success);
+    EXPECT_TRUE(row(*second, QStringLiteral("Spread.json")).is_null());
+    EXPECT_FALSE(QFileInfo::exists(second->dir.filePath(QStringLiteral("Spread.json"))));
+    EXPECT_EQ(row(*second, QStringLiteral("Blue.json"))["sync"], 0);
+    EXPECT_FALSE(second->manager().isBusy());
+}
+
+TEST_F(SyncTest, AFailedDownloadEndsTheSyncOnceWhenTheOthersAreWritten) {
+    auto first = coachDevice();
+    constexpr int kBooks = 8;
+    std::vector<qint64> ids;
+    for (int n = 1; n <= kBooks; ++n)
+        ids.push_back(keep(*first, QStringLiteral("Book %1").arg(n), 1));
+    auto second = coachDevice();
+    httplib::Client service("127.0.0.1", server->port());
+    const httplib::Headers headers{
+        {"Accept-Version", "2.0.0"},
+        {"Vantrel-Application-Id", network_test::kAppId},
+        {"Vantrel-Session-Id", first->session().sessionToken.toStdString()}};
+
+    // At the first result no download beyond the handled ones plus the four under way has
+    // started: the service loses the next one before it is asked for.
+    std::optional<std::size_t> lost;
+    std::vector<SyncResult> finals;
+    bool busyMeanwhile = true;
+    std::vector<QString> missingAtTheEnd;
+    second->manager().syncPlaybooks(QStringLiteral("all"), [&](const SyncResult& r) {
+        if (!lost) {
+            lost = std::size_t(r.current) + PlaybookSync::maxParallelDownloads;
+            ASSERT_LT(*lost, ids.size());
+            auto deleted = service.Delete("/api/playbooks/" + std::to_string(ids[*lost]), headers);
+            ASSERT_TRUE(deleted && deleted->status == 200);
+        }
+        if (!r.isFinal()) {
+            busyMeanwhile = busyMeanwhile && second->manager().isBusy();
+            return;
+        }
+        finals.push_back(r);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const QString file = QStringLiteral("Book_%1.json").arg(i + 1);
+            if (i != *lost && !QFileInfo::exists(second->dir.filePath(file)))
+                missingAtTheEnd.push_back(file);
+        }
+    });
+    ASSERT_TRUE(waitFor([&] { return !finals.empty(); }));
+    // Anything still under way would answer within this time.
+    waitFor([] { return false; }, 500);
+    ASSERT_EQ(finals.size(), 1u);
+    EXPECT_EQ(finals[0].kind, SyncResult::Kind::failure);
+    EXPECT_EQ(finals[0].failedPlaybooks, QStringList{QStringLiteral("Book %1").arg(*lost + 1)});
+    EXPECT_TRUE(busyMeanwhile);
+    EXPECT_TRUE(missingAtTheEnd.empty()) << missingAtTheEnd.size();
+    EXPECT_FALSE(second->manager().isBusy());
+}
+
+TEST_F(SyncTest, ProgressMovesOnAfterEachPlaybookHeldUnchangedOrDownloaded) {
+    auto first = coachDevice();
+    keep(*first, QStringLiteral("Alpha"));
+    keep(*first, QStringLiteral("Bravo"));
+    keep(*first, QStringLiteral("Charlie"));
+    auto second = coachDevice();
+    ASSERT_TRUE(succeeded(second->sync()));
+    // Bravo held on the device, Charlie changed on the service, Alpha as it was.
+    second->context->settings.exec(
+        QStringLiteral("UPDATE Playbooks SET status = 2 WHERE filename = 'Bravo.json'"));
+    renamePlay(*first, "Play 1", "Slant");
+    ASSERT_TRUE(succeeded(first->sync(QStringLiteral("active"))));
+
+    const auto results = second->sync();
+    ASSERT_TRUE(succeeded(results));
+    std::vector<double> steps;
+    double before = 0;
+    for (const SyncResult& r : results) {
+        if (r.isFinal()) continue;
+        EXPECT_EQ(r.total, 3);
+        EXPECT_GE(r.current, before) << "progress went back";
+        before = r.current;
+        if (r.current == double(qint64(r.current)) && (steps.empty() || steps.back() != r.current))
+            steps.push_back(r.current);
+    }
+    EXPECT_EQ(steps, (std::vector<double>{1, 2, 3}));
+    EXPECT_TRUE(playNames(second->manager().openPlaybook(QStringLiteral("Charlie.json"))->data())
+                    .count("Slant"));
+}
+
+TEST_F(SyncTest, AnActiveSyncWritesThePlaybookItSentWhateverIsActiveWhenTheAnswerComes) {
+    auto d = coachDevice();
+    Playbook notes = d->manager().createPlaybook(QStringLiteral("Notes"));
+    notes.newPlay({{"name", "Reminder"}});
+    ASSERT_TRUE(notes.save());
+    const qint64 notesId = *d->manager().activeId();
+    const qint64 trips = keep(*d, QStringLiteral("Trips"), 2);
+    renamePlay(*d, "Play 1", "Slant");
+
+    std::optional<SyncResult> final;
+    d->manager().syncPlaybooks(QStringLiteral("active"), [&](const SyncResult& r) {
+        if (r.isFinal()) final = r;
+    });
+    // Another playbook becomes active while the answer is on its way.
+    d->manager().activatePlaybook(notesId);
+    ASSERT_TRUE(waitFor([&] { return final.has_value(); }));
+    ASSERT_TRUE(final->succeeded());
+
+    EXPECT_EQ(playNames(d->manager().openPlaybook(QStringLiteral("Notes.json"))->data()),
+              (std::set<std::string>{"Reminder"}));
+    EXPECT_EQ(playNames(d->manager().openPlaybook(QStringLiteral("Trips.json"))->data()),
+              (std::set<std::string>{"Slant", "Play 2"}));
+    EXPECT_EQ(d->manager().getActivePlaybookName(), QStringLiteral("Notes"));
+    EXPECT_EQ(playNames(d->manager().getActivePlaybook()->data()),
+              (std::set<std::string>{"Reminder"}));
+    EXPECT_EQ(row(*d, QStringLiteral("Trips.json"))["updatedAt"],
+              serviceCopy(*d, trips)["updatedAt"]);
+}
+
+TEST_F(SyncTest, TheRowOfADownloadedPlaybookIsStoredBeforeTheSyncGoesOn) {
+    auto first = coachDevice();
+    for (int n = 1; n <= 6; ++n) keep(*first, QStringLiteral("Book %1").arg(n), 1);
+    auto second = coachDevice();
+    std::vector<QString> unregistered;
+    bool looked = false;
+    second->manager().syncPlaybooks(QStringLiteral("all"), [&](const SyncResult& r) {
+        if (looked || r.isFinal() || r.current < 1 || r.current != double(qint64(r.current)))
+            return;
+        looked = true;
+        // Another connection sees what an exit at this moment would leave on the device.
+        QSqlDatabase observer =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("observer"));
+        observer.setDatabaseName(second->dir.filePath(QStringLiteral("settings/settings.db")));
+        ASSERT_TRUE(observer.open());
+        for (int n = 1; n <= 6; ++n) {
+            const QString file = QStringLiteral("Book_%1.json").arg(n);
+            if (!QFileInfo::exists(second->dir.filePath(file))) continue;
+            QSqlQuery query(observer);
+            query.prepare(QStringLiteral("SELECT count(*) FROM Playbooks WHERE filename = ?"));
+            query.addBindValue(file);
+            ASSERT_TRUE(query.exec() && query.next());
+            if (query.value(0).toInt() == 0) unregistered.push_back(file);
+        }
+        observer.close();
+    });
+    ASSERT_TRUE(waitFor([&] { return !second->manager().isBusy(); }));
+    QSqlDatabase::removeDatabase(QStringLiteral("observer"));
+    EXPECT_TRUE(looked);
+    EXPECT_TRUE(unregistered.empty()) << unregistered.size() << " downloaded, not registered";
+}
+
+TEST_F(SyncTest, AFileWrittenBeforeItsRowIsTakenAgainRatherThanCopied) {
+    auto first = coachDevice();
+    const qint64 trips = keep(*first, QStringLiteral("Trips"));
+    auto second = coachDevice();
+    ASSERT_TRUE(succeeded(second->sync()));
+    // As if the app had stopped between writing the file and registering it.
+    second->context->settings.exec(QStringLiteral("DELETE FROM Playbooks WHERE networkId = ?"),
+                                   {trips});
+    ASSERT_TRUE(succeeded(second->sync()));
+    EXPECT_EQ(row(*second, QStringLiteral("Trips.json"))["networkId"], trips);
+    EXPECT_FALSE(QFileInfo::exists(second->dir.filePath(QStringLiteral("Trips_1.json"))));
 }

@@ -1,5 +1,7 @@
 // vantrel-tool's Vantrel Network commands, run as a program against a real service.
 
+#include <QFile>
+
 #include "support/network_fixture.h"
 #include "support/program_run.h"
 
@@ -54,6 +56,15 @@ TEST_F(ToolNetworkTest, LogInKeepShareSyncAndLogOut) {
     const ToolRun kept = tool({QStringLiteral("keep"), QStringLiteral("Trips")}, password);
     ASSERT_EQ(kept.exitCode, 0) << kept.everything.toStdString();
     EXPECT_EQ(kept.lines.back()["success"], true);
+    // A command that needs no password leaves the kept playbook where it is.
+    ASSERT_EQ(tool({QStringLiteral("create"), QStringLiteral("Goal Line")}).exitCode, 0);
+    const ToolRun afterCreate = tool({QStringLiteral("list")});
+    const Json listed = Json::parse(afterCreate.everything.toStdString(), nullptr, false);
+    bool keptListed = false;
+    for (const Json& record : listed)
+        if (record["friendlyName"] == "Trips") keptListed = record["sync"] == 1;
+    EXPECT_TRUE(keptListed) << afterCreate.everything.toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("Trips.json"))));
 
     const ToolRun shared = tool({QStringLiteral("share"), QStringLiteral("Trips"),
                                  QStringLiteral("friend"), QStringLiteral("--read-only")},

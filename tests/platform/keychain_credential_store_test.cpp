@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "platform/keychain_credential_store.h"
+#include "storage/keychain_credential_store.h"
 #include "support/console_capture.h"
 
 namespace {

@@ -1,10 +1,36 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <csignal>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "storage/file_manager.h"
+
+namespace {
+
+// Writes beyond `bytes` fail in this process while the object lives, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_before);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = m_before;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_signal);
+    }
+
+private:
+    rlimit m_before{};
+    void (*m_signal)(int) = nullptr;
+};
+
+}  // namespace
 
 class FileManagerTest : public ::testing::Test {
 protected:
@@ -80,4 +106,26 @@ TEST_F(FileManagerTest, LoadValueMovesAValueLeftInTheRoot) {
     EXPECT_EQ(files->loadValue(QStringLiteral("hide_signup_message")), Json(true));
     EXPECT_FALSE(exists(QStringLiteral("hide_signup_message")));
     EXPECT_TRUE(exists(QStringLiteral("settings/hide_signup_message")));
+}
+
+TEST_F(FileManagerTest, AMoveThatCannotBeWrittenKeepsTheCopyInSettings) {
+    files->createDefaultDirectories();
+    write(QStringLiteral("settings/animationSpeed.txt"), "0.7");
+    write(QStringLiteral("animationSpeed.txt"), QByteArray(8192, '5'));
+    {
+        const FileSizeLimit full(4096);
+        files->cleanupDocumentsDirectory();
+        EXPECT_EQ(files->loadValue(QStringLiteral("animationSpeed.txt")), Json("0.7"));
+        // A value that does not fit leaves the stored one whole, too.
+        files->saveValue(QStringLiteral("animationSpeed.txt"), Json(std::string(8192, '6')));
+    }
+    QFile kept(dir.filePath(QStringLiteral("settings/animationSpeed.txt")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("0.7"));
+    EXPECT_TRUE(exists(QStringLiteral("animationSpeed.txt")));  // tried again later
+
+    // With room on the disk the move completes.
+    files->cleanupDocumentsDirectory();
+    EXPECT_EQ(files->loadValue(QStringLiteral("animationSpeed.txt")), Json(std::string(8192, '5')));
+    EXPECT_FALSE(exists(QStringLiteral("animationSpeed.txt")));
 }

@@ -55,9 +55,9 @@ TEST_F(LegacyRegistryTest, TheRowNamingTheLegacyFileNowNamesTheDocument) {
     // The next scan keeps the row: its file exists and its name matches the file.
     writeDocument(s("Other.json"), {{"name", "Other"}});
     makeContext();
-    const Json list = manager().getPlaybookList();
+    const auto& list = manager().getPlaybookList();
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[0]["friendlyName"], "Week 1");
+    EXPECT_EQ(list[0].friendlyName, s("Week 1"));
     EXPECT_EQ(readDocument(s("Week_1.json"))["name"], "Week 1");
 }
 
@@ -144,7 +144,8 @@ TEST_F(LegacyRegistryTest, WithoutASettingsDatabaseOneIsCreatedForTheConvertedPl
     startup::configureNetwork(context->networkSession, settings(), manager());
     waitForUnpacking();
     Json names = Json::array();
-    for (const Json& record : manager().getPlaybookList()) names.push_back(record["friendlyName"]);
+    for (const PlaybookRow& record : manager().getPlaybookList())
+        names.push_back(record.friendlyName);
     EXPECT_EQ(names, Json::parse(R"(["Week 1", "myPlayBook", "Starter Defense",
                                      "Starter Offense"])"));
     EXPECT_EQ(manager().getActivePlaybookName(), s("myPlayBook"));

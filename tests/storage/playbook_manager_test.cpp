@@ -90,7 +90,7 @@ TEST_F(PlaybookManagerTest, ScanRepairsTheRegistry) {
     insertRow(QStringLiteral("Gone"), QStringLiteral("Gone.json"), 0);
     insertRow(QStringLiteral("Short"), QStringLiteral("Short.json"), 0);
     insertRow(QStringLiteral("D"), QStringLiteral("D_invalid.json"), 0);
-    const Json list = manager().scanRegistry();
+    const Json list = toListRecords(manager().scanRegistry());
     ASSERT_EQ(list.size(), 3u);
     EXPECT_FALSE(exists(QStringLiteral("Short.json")));
     const auto rows = registry();
@@ -124,10 +124,34 @@ TEST_F(PlaybookManagerTest, AfterSignOutSynchronisedPlaybooksLeaveTheDevice) {
     ASSERT_TRUE(startup::run(*context));
     writeDocument(QStringLiteral("Shared.json"), doc("Shared"));
     insertRow(QStringLiteral("Shared"), QStringLiteral("Shared.json"), 0, 1);
+    // Signed in by a log-in whose account is not stored yet: nobody has signed out.
+    context->networkSession.username = QStringLiteral("coach");
+    manager().scanRegistry();
+    EXPECT_TRUE(exists(QStringLiteral("Shared.json")));
+    context->networkSession.username.clear();
     manager().scanRegistry();
     EXPECT_FALSE(exists(QStringLiteral("Shared.json")));
     EXPECT_TRUE(exists(QStringLiteral("myPlayBook.json")));
     EXPECT_EQ(registry().size(), 1u);
+}
+
+TEST_F(PlaybookManagerTest, WithoutAReadablePasswordTheAccountAndItsKeptPlaybooksStay) {
+    ASSERT_TRUE(startup::run(*context));
+    ASSERT_TRUE(storeAccount(Json::parse(R"({"id": 12, "username": "coach", "password": "pw"})")));
+    writeDocument(QStringLiteral("Kept.json"), doc("Kept"));
+    insertRow(QStringLiteral("Kept"), QStringLiteral("Kept.json"), 0, 1);
+    // The next start finds no password, as without a keychain.
+    credentials.removePassword();
+    makeContext();
+    ASSERT_TRUE(startup::run(*context));
+    bool listed = false;
+    for (const PlaybookRow& row : manager().getPlaybookList())
+        listed = listed || (row.filename == QStringLiteral("Kept.json") && row.isKept());
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(exists(QStringLiteral("Kept.json")));
+    EXPECT_EQ(context->networkSession.username, QStringLiteral("coach"));
+    EXPECT_EQ(context->networkSession.id, 12);
+    EXPECT_FALSE(context->network.hasValidSession());
 }
 
 TEST_F(PlaybookManagerTest, NameRepairWritesOnlyIntoTheRowsOwnFile) {

@@ -62,16 +62,14 @@ struct Device {
         return records.empty() ? Json() : records.back();
     }
 
-    // Every result of one synchronisation, until `success` or `error` is set.
-    std::vector<Json> sync(const QString& mode = QStringLiteral("all"),
-                           const std::function<void()>& whileWaiting = {}) {
-        auto records = std::make_shared<std::vector<Json>>();
+    // Every result of one synchronisation, until the final one.
+    std::vector<SyncResult> sync(const QString& mode = QStringLiteral("all"),
+                                 const std::function<void()>& whileWaiting = {}) {
+        auto records = std::make_shared<std::vector<SyncResult>>();
         auto done = std::make_shared<bool>(false);
-        manager().syncPlaybooks(mode, [records, done](const Json& r) {
+        manager().syncPlaybooks(mode, [records, done](const SyncResult& r) {
             records->push_back(r);
-            if (r.value("success", Json(false)) == Json(true) ||
-                (r.contains("error") && r["error"] != false))
-                *done = true;
+            if (r.isFinal()) *done = true;
         });
         EXPECT_TRUE(waitFor([&] {
             if (whileWaiting) whileWaiting();

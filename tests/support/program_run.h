@@ -33,6 +33,9 @@ inline ProgramRun runProgram(const char* name, const QStringList& arguments,
                              const ProgramOptions& options = {}) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // A program under test never reaches the desktop's keychain: its session bus does not exist.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=/nonexistent/vantrel-test-bus"));
     for (const QString& key : options.unset) environment.remove(key);
     for (auto it = options.environment.begin(); it != options.environment.end(); ++it)
         environment.insert(it.key(), it.value());

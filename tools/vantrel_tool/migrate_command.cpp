@@ -2,9 +2,9 @@
 
 #include <QDir>
 
-#include "no_credential_store.h"
 #include "runtime/timeline_driver.h"
 #include "shell/debug.h"
+#include "storage/keychain_credential_store.h"
 #include "storage/legacy_registry.h"
 #include "tool_alerts.h"
 
@@ -19,7 +19,9 @@ int run(const QStringList& arguments, const AppConfig& config, std::FILE* out) {
     // Log lines go to the error stream, so that the summary alone is the output.
     debug::setSink(
         [](const QString& line) { std::fprintf(stderr, "%s\n", line.toUtf8().constData()); });
-    NoCredentialStore credentials;
+    // The app's own store: a password the app keeps stays where it is, and a legacy one moves
+    // there as when the app opens the database.
+    KeychainCredentialStore credentials;
     ToolAlerts alerts(out);
     EventBus bus;
     runtime::Timeline timeline;

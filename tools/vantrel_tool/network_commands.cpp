@@ -11,35 +11,50 @@
 #include <string>
 
 #include "runtime/timeline_driver.h"
+#include "storage/keychain_credential_store.h"
 #include "storage/startup.h"
+#include "sync/playbook_sync.h"
 #include "tool_alerts.h"
 
 namespace {
 
-// The password of this run only: from VANTREL_PASSWORD, else one line of standard input,
-// read when first needed. Nothing is kept after the run.
-class PromptedCredentialStore : public CredentialStore {
+// The app's keychain store. A password it does not hold comes from VANTREL_PASSWORD, else from
+// one line of standard input, read when first needed and kept for this run only.
+class ToolCredentialStore : public CredentialStore {
 public:
-    bool savePassword(const QString&) override { return false; }
+    bool savePassword(const QString& password) override {
+        return m_keychain.savePassword(password);
+    }
     std::optional<QString> loadPassword() override {
-        if (!m_password) {
+        auto stored = m_keychain.loadPassword();
+        if (stored && !stored->isEmpty()) return stored;
+        return typedPassword();
+    }
+    bool removePassword() override {
+        m_typed = QString();
+        return m_keychain.removePassword();
+    }
+
+    // The password given to this run, never the stored one (log-in takes a new one).
+    std::optional<QString> typedPassword() {
+        if (!m_typed) {
             const QString fromEnvironment = qEnvironmentVariable("VANTREL_PASSWORD");
             if (!fromEnvironment.isEmpty()) {
-                m_password = fromEnvironment;
+                m_typed = fromEnvironment;
             } else {
                 std::string line;
                 std::getline(std::cin, line);
                 if (!line.empty() && line.back() == '\r') line.pop_back();
-                m_password = QString::fromStdString(line);
+                m_typed = QString::fromStdString(line);
             }
         }
-        if (m_password->isEmpty()) return std::nullopt;
-        return m_password;
+        if (m_typed->isEmpty()) return std::nullopt;
+        return m_typed;
     }
-    bool removePassword() override { return true; }
 
 private:
-    std::optional<QString> m_password;
+    KeychainCredentialStore m_keychain;
+    std::optional<QString> m_typed;
 };
 
 // Prints alerts as the tool does and answers the conflict question with the chosen button.
@@ -85,11 +100,6 @@ QString optionValue(const QStringList& options, const QString& name, const QStri
     return at >= 0 && at + 1 < options.size() ? options[at + 1] : fallback;
 }
 
-bool isFinal(const Json& r) {
-    return r.value("success", Json(false)) == Json(true) ||
-           (r.contains("error") && r["error"] != false && !r["error"].is_null());
-}
-
 // A result record without its data (which may hold the password or a whole playbook).
 Json summary(const Json& r) {
     Json out = r;
@@ -101,25 +111,59 @@ Json summary(const Json& r) {
     return out;
 }
 
+// A synchronisation result as one line: progress as {"syncing", "total", "current"}; a final
+// result with `success`, and the service's action, status and code when it stands for an answer.
+Json summary(const SyncResult& r) {
+    if (!r.isFinal()) return Json{{"syncing", true}, {"total", r.total}, {"current", r.current}};
+    Json out{{"success", r.succeeded()}};
+    if (!r.succeeded()) out["error"] = r.errorCode.isEmpty() ? Json(true) : Json(r.errorCode);
+    if (!r.action.isEmpty()) {
+        out["action"] = r.action;
+        out["status"] = r.status;
+    }
+    if (r.data.is_object() && r.data.contains("id")) out["id"] = r.data["id"];
+    if (!r.message.isEmpty()) out["message"] = r.message;
+    if (!r.failedPlaybooks.isEmpty()) {
+        Json names = Json::array();
+        for (const QString& name : r.failedPlaybooks) names.push_back(name);
+        out["failedPlaybooks"] = names;
+    }
+    return out;
+}
+
 void printLine(std::FILE* out, const Json& value) {
     std::fprintf(out, "%s\n", value.dump().c_str());
     std::fflush(out);
 }
 
 // Runs the loop until `start`'s callback has delivered a final record; that record.
-Json await(const std::function<void(std::function<void(const Json&)>)>& start,
-           const std::function<void(const Json&)>& each = {}) {
+Json await(const std::function<void(VantrelNetwork::Callback)>& start) {
     QEventLoop loop;
     Json final;
     start([&](const Json& r) {
-        if (each) each(r);
-        if (isFinal(r) && final.is_null()) {
+        if (VantrelNetwork::isFinal(r) && final.is_null()) {
             final = r;
             loop.quit();
         }
     });
     if (final.is_null()) loop.exec();
     return final;
+}
+
+// The same for a synchronisation: every result goes to `each`, the final one is returned.
+SyncResult awaitSync(const std::function<void(PlaybookSync::Callback)>& start,
+                     const std::function<void(const SyncResult&)>& each = {}) {
+    QEventLoop loop;
+    std::optional<SyncResult> final;
+    start([&](const SyncResult& r) {
+        if (each) each(r);
+        if (r.isFinal() && !final) {
+            final = r;
+            loop.quit();
+        }
+    });
+    if (!final) loop.exec();
+    return *final;
 }
 
 bool waitForUnpacking(PlaybookManager& playbooks) {
@@ -145,13 +189,6 @@ bool signIn(StorageContext& context, std::FILE* out) {
     if (result["success"] == true) return true;
     printLine(out, summary(result));
     return false;
-}
-
-std::optional<Json> rowNamed(StorageContext& context, const QString& name) {
-    const auto rows = context.settings.rows(
-        QStringLiteral("SELECT * FROM Playbooks WHERE friendlyName = ?"), {name});
-    if (rows.empty()) return std::nullopt;
-    return rows.back();
 }
 
 }  // namespace
@@ -182,7 +219,7 @@ int run(const QString& command, const QStringList& arguments, const QStringList&
     QString answer = onConflict;
     answer[0] = answer[0].toUpper();
 
-    PromptedCredentialStore credentials;
+    ToolCredentialStore credentials;
     AnsweringAlerts alerts(out, answer);
     EventBus bus;
     alerts.printer().listen(bus);
@@ -199,7 +236,7 @@ int run(const QString& command, const QStringList& arguments, const QStringList&
             return fail(QStringLiteral("can't open the settings database"));
         if (!playbooks.isReady()) playbooks.init();
         waitForUnpacking(playbooks);
-        const auto password = credentials.loadPassword();
+        const auto password = credentials.typedPassword();
         if (!password) return fail(QStringLiteral("no password given"));
         context.networkSession.displayUsername = arguments[0];
         const Json result = await([&](auto cb) {
@@ -233,21 +270,22 @@ int run(const QString& command, const QStringList& arguments, const QStringList&
     if (command == QStringLiteral("sync")) {
         if (!context.network.hasValidSession())
             return fail(QStringLiteral("no account: run login first"));
-        const Json final = await([&](auto cb) { playbooks.syncPlaybooks(mode, cb); },
-                                 [&](const Json& r) { printLine(out, summary(r)); });
-        return final.value("success", Json(false)) == Json(true) ? 0 : 1;
+        const SyncResult final =
+            awaitSync([&](auto cb) { playbooks.syncPlaybooks(mode, cb); },
+                      [&](const SyncResult& r) { printLine(out, summary(r)); });
+        return final.succeeded() ? 0 : 1;
     }
     if (!signIn(context, out)) return 1;
-    const auto found = rowNamed(context, arguments[0]);
+    const auto found = context.registry.rowByName(arguments[0]);
     if (!found) return fail(QStringLiteral("no playbook named '%1'").arg(arguments[0]));
     if (command == QStringLiteral("keep")) {
-        const Json result =
-            await([&](auto cb) { playbooks.keepPlaybook(jsonutil::integer(*found, "id"), cb); });
+        const SyncResult result =
+            awaitSync([&](auto cb) { playbooks.keepPlaybook(found->id, cb); });
         printLine(out, summary(result));
-        return result["success"] == true ? 0 : 1;
+        return result.succeeded() ? 0 : 1;
     }
     // share NAME USER [--read-only]
-    if (jsonutil::integer(*found, "sync") != 1)
+    if (!found->isKept())
         return fail(QStringLiteral("'%1' is not kept on Vantrel Network").arg(arguments[0]));
     const Json user = await([&](auto cb) { context.network.findUser(arguments[1], cb); });
     if (user["success"] != true || !user["data"].is_array() || user["data"].empty()) {
@@ -257,9 +295,8 @@ int run(const QString& command, const QStringList& arguments, const QStringList&
     const Json sharing{
         {"withUser", user["data"][0]["id"]},
         {"permission", options.contains(QStringLiteral("--read-only")) ? "Read only" : "Can edit"}};
-    const Json result = await([&](auto cb) {
-        context.network.share(jsonutil::integer(*found, "networkId"), sharing, cb);
-    });
+    const Json result =
+        await([&](auto cb) { context.network.share(found->networkId.value_or(-1), sharing, cb); });
     printLine(out, summary(result));
     return result["success"] == true ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // The Vantrel Network commands of vantrel-tool: login, sync, keep, share, logout. They run the
-// app's own client and playbook manager; the password is read from VANTREL_PASSWORD or from
-// standard input, never from the command line, and never printed.
+// app's own client, playbook manager and credential store; a password the store does not hold
+// is read from VANTREL_PASSWORD or from standard input, never from the command line, and never
+// printed.
 #pragma once
 
 #include <cstdio>

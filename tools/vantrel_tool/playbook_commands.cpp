@@ -6,8 +6,8 @@
 #include <QEventLoop>
 
 #include "document/playbook.h"
-#include "no_credential_store.h"
 #include "runtime/timeline_driver.h"
+#include "storage/keychain_credential_store.h"
 #include "storage/startup.h"
 #include "tool_alerts.h"
 
@@ -36,10 +36,9 @@ bool start(StorageContext& context) {
 }
 
 std::optional<qint64> idOf(StorageContext& context, const QString& name) {
-    const auto rows = context.settings.rows(
-        QStringLiteral("SELECT id FROM Playbooks WHERE friendlyName = ?"), {name});
-    if (rows.empty()) return std::nullopt;
-    return rows.back()["id"].get<qint64>();
+    const auto row = context.registry.rowByName(name);
+    if (!row) return std::nullopt;
+    return row->id;
 }
 
 const QStringList kCommands = {QStringLiteral("init"),   QStringLiteral("list"),
@@ -73,7 +72,9 @@ int run(const QString& command, const QStringList& arguments, const AppConfig& c
         return 0;
     }
 
-    NoCredentialStore credentials;
+    // The app's own store: a password the app keeps stays where it is, and a legacy one moves
+    // there as when the app opens the database.
+    KeychainCredentialStore credentials;
     ToolAlerts alerts(out);
     EventBus bus;
     alerts.listen(bus);
@@ -85,7 +86,7 @@ int run(const QString& command, const QStringList& arguments, const AppConfig& c
     if (command == QStringLiteral("list")) {
         if (!context.settings.get())
             return fail(QStringLiteral("can't open the settings database"));
-        print(out, context.playbooks.getPlaybookList());
+        print(out, toListRecords(context.playbooks.getPlaybookList()));
         return 0;
     }
     if (!start(context))
@@ -105,7 +106,7 @@ int run(const QString& command, const QStringList& arguments, const AppConfig& c
             playbooks.activatePlaybook(*id);
     }
     if (alerts.failed()) return 1;
-    print(out, playbooks.getPlaybookList());
+    print(out, toListRecords(playbooks.getPlaybookList()));
     return 0;
 }
 

@@ -1,4 +1,4 @@
-#include "platform/keychain_credential_store.h"
+#include "storage/keychain_credential_store.h"
 
 #include <qt6keychain/keychain.h>
 #include <QEventLoop>

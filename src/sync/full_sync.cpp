@@ -1,0 +1,257 @@
+#include "sync/full_sync.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include "document/file_key.h"
+#include "storage/playbook_manager.h"
+#include "sync/confirmed_copies.h"
+
+void FullSync::start(PlaybookSync& sync, PlaybookSync::Callback callback) {
+    auto run = std::make_shared<FullSync>(sync, std::move(callback));
+    if (sync.m_network.networkSession.offline) {
+        run->end(SyncResult::failure(), false);
+        return;
+    }
+    sync.m_network.list([run](const Json& result) {
+        if (VantrelNetwork::isSuccess(result))
+            run->listed(result["data"].is_array() ? result["data"] : Json::array());
+        else if (VantrelNetwork::isFailure(result))
+            run->end(SyncResult::failure(), false);
+    });
+}
+
+FullSync::FullSync(PlaybookSync& sync, PlaybookSync::Callback callback)
+    : m_sync(sync), m_callback(std::move(callback)) {}
+
+void FullSync::report(const SyncResult& result) {
+    if (m_callback) m_callback(result);
+}
+
+bool FullSync::serviceMovedOn(const PlaybookRow& row, const Json& listed) {
+    // Whole seconds cannot tell two changes within one second apart. Once a confirmed copy
+    // exists, the row holds the service's exact time, which can.
+    const qint64 networkId = jsonutil::integer(listed, "id");
+    if (!row.isKept() || row.networkId != networkId) return false;
+    if (!confirmed_copies::exists(m_sync.m_files.documentsDirectory(), networkId)) return false;
+    return row.updatedAt != jsonutil::scalarText(listed, "updatedAt");
+}
+
+void FullSync::listed(const Json& playbooks) {
+    m_playbooks = playbooks;
+    m_total = playbooks.size();
+    // An empty list removes nothing from the device.
+    if (m_total == 0) {
+        end(SyncResult::success(), false);
+        return;
+    }
+    PlaybookRegistry& registry = m_sync.m_registry;
+    m_rows.assign(m_total, std::nullopt);
+    m_changed.assign(m_total, false);
+    std::size_t doneNow = 0;
+    {
+        // The registrations of unchanged playbooks share one transaction, within this callback.
+        const auto batch = registry.batch();
+        for (std::size_t i = 0; i < m_total; ++i) {
+            const Json& entry = playbooks[i];
+            const QString name = jsonutil::text(entry, "name");
+            const auto row = deviceRow(entry);
+            if (!row) {
+                m_changed[i] = true;
+                m_waiting.push_back({i, std::nullopt, false});
+                continue;
+            }
+            m_rows[i] = row;
+            const auto timeDiff =
+                registry.timeDiff(row->id, jsonutil::scalarText(entry, "updatedAt"));
+            const bool changed = !timeDiff || *timeDiff != 0 ||
+                                 !playbook_names::isNumberedName(row->friendlyName, name);
+            m_changed[i] = changed || serviceMovedOn(*row, entry);
+            if (row->sync == 0) {
+                m_conflicts.push_back(i);
+            } else if (row->status.isHeld()) {
+                ++doneNow;
+            } else if (auto edits = m_sync.unconfirmedEdits(*row)) {
+                // Edits that never reached the service go up before the download replaces the
+                // copy.
+                m_changed[i] = true;
+                m_waiting.push_back({i, std::move(edits), false});
+            } else if (m_changed[i]) {
+                m_waiting.push_back({i, std::nullopt, false});
+            } else {
+                Playbook document(entry, m_sync.m_files.documentsDirectory());
+                document.setFilename(row->filename);
+                m_sync.m_playbooks.registerPlaybook(document, true);
+                ++doneNow;
+            }
+        }
+    }
+    showNextConflict();
+    pumpDownloads();
+    for (std::size_t i = 0; i < doneNow; ++i) itemHandled();
+}
+
+void FullSync::pumpDownloads() {
+    VantrelNetwork& network = m_sync.m_network;
+    while (m_running < PlaybookSync::maxParallelDownloads && !m_waiting.empty()) {
+        Job job = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        ++m_running;
+        const std::size_t item = job.item;
+        const qint64 networkId = jsonutil::integer(m_playbooks[item], "id");
+        auto self = shared_from_this();
+        auto done = [self, item](const Json& result) { self->itemResult(item, result); };
+        if (job.deleteOnService) {
+            network.deletePlaybook(networkId, done);
+        } else if (job.changes) {
+            network.update(networkId, *job.changes, [&network, networkId, done](const Json& r) {
+                if (VantrelNetwork::isSuccess(r))
+                    network.get(networkId, done);
+                else if (VantrelNetwork::isFailure(r))
+                    done(r);
+            });
+        } else {
+            network.get(networkId, done);
+        }
+    }
+}
+
+void FullSync::itemResult(std::size_t item, const Json& result) {
+    if (m_ended) return;
+    if (!VantrelNetwork::isFinal(result)) {
+        const double total = result.value("total", 0.0);
+        if (total > 0)
+            report(SyncResult::progress(double(m_handled) + result.value("current", 0.0) / total,
+                                        double(m_total)));
+        return;
+    }
+    --m_running;
+    const Json& entry = m_playbooks[item];
+    if (VantrelNetwork::isFailure(result)) {
+        // The device copy stays as it was; the next synchronisation tries again.
+        m_failed << jsonutil::text(entry, "name");
+    } else if (result.value("action", std::string()) == "get") {
+        if (!takeDownload(item, result["data"])) m_failed << jsonutil::text(entry, "name");
+    }
+    pumpDownloads();
+    itemHandled();
+}
+
+std::optional<PlaybookRow> FullSync::deviceRow(const Json& entry) {
+    PlaybookRegistry& registry = m_sync.m_registry;
+    // By the service id first: two service playbooks may share a name, and so a file name.
+    if (auto kept = registry.keptRow(jsonutil::integer(entry, "id"))) return kept;
+    auto byFile = registry.rowByFile(document::fileKey(jsonutil::text(entry, "name")) +
+                                     QStringLiteral(".json"));
+    // A file another service playbook keeps is not this one's.
+    if (byFile && byFile->isKept() && byFile->serviceId()) return std::nullopt;
+    return byFile;
+}
+
+FullSync::Target FullSync::target(std::size_t item) const {
+    const QString name = jsonutil::text(m_playbooks[item], "name");
+    const auto& row = m_rows[item];
+    if (row && playbook_names::isNumberedName(row->friendlyName, name))
+        return {row->friendlyName, row->filename};
+    // New on the device, or renamed on the service: the name's own file, else the first
+    // numbered one that no other playbook holds (on the disk or in the registry). A file no row
+    // names that holds this very playbook was written by a download whose row never got stored.
+    const QString own = row ? row->filename : QString();
+    const qint64 networkId = jsonutil::integer(m_playbooks[item], "id");
+    const QString unused = playbook_names::numberedName(name, [&](const QString& file) {
+        if (file == own) return false;
+        if (m_sync.m_registry.rowByFile(file)) return true;
+        if (!QFileInfo::exists(m_sync.m_files.path(file))) return false;
+        const auto found = m_sync.m_playbooks.openPlaybook(file);
+        return !found || jsonutil::integer(found->data(), "id") != networkId;
+    });
+    return {unused, document::fileKey(unused) + QStringLiteral(".json")};
+}
+
+bool FullSync::takeDownload(std::size_t item, const Json& data) {
+    PlaybookManager& playbooks = m_sync.m_playbooks;
+    const Json& entry = m_playbooks[item];
+    const qint64 networkId = jsonutil::integer(entry, "id");
+    const Target into = target(item);
+    Playbook document(entry, m_sync.m_files.documentsDirectory());
+    if (data.is_object()) document.set(data);
+    document.set({{"name", into.name.toStdString()}});
+    document.setFilename(into.filename);
+    // The file first: a row that records the service's time always has its copy.
+    if (!document.save()) return false;
+    confirmed_copies::keepSaved(m_sync.m_files.documentsDirectory(), networkId,
+                                document.getFilePath());
+    const auto& row = m_rows[item];
+    qint64 id = 0;
+    {
+        const auto batch = m_sync.m_registry.batch();
+        if (row && (row->filename != into.filename || row->friendlyName != into.name))
+            m_sync.m_registry.setNameAndFile(row->id, into.name, into.filename);
+        // The list's record carries the service's time, which the row keeps.
+        Playbook listed(entry, m_sync.m_files.documentsDirectory());
+        listed.set({{"name", into.name.toStdString()}});
+        listed.setFilename(into.filename);
+        id = playbooks.registerPlaybook(listed, true);
+    }
+    // Renamed on the service: the copy under the old name goes.
+    if (row && row->filename != into.filename) QFile::remove(m_sync.m_files.path(row->filename));
+    if (playbooks.activeId() == id) playbooks.reloadActivePlaybook(m_changed[item]);
+    return true;
+}
+
+void FullSync::itemHandled() {
+    ++m_handled;
+    report(SyncResult::progress(double(m_handled), double(m_total)));
+    if (m_handled == m_total) end(m_failed.isEmpty() ? SyncResult::success() : failure(), true);
+}
+
+SyncResult FullSync::failure() const {
+    SyncResult result = SyncResult::failure();
+    result.failedPlaybooks = m_failed;
+    return result;
+}
+
+void FullSync::end(const SyncResult& result, bool tidy) {
+    // Every path ends here, once: busy stays set until nothing of this run writes any more.
+    if (m_ended) return;
+    m_ended = true;
+    if (tidy) {
+        QSet<qint64> listedIds;
+        for (const Json& entry : m_playbooks) listedIds.insert(jsonutil::integer(entry, "id"));
+        std::vector<qint64> vanished;
+        for (const PlaybookRow& entry : m_sync.m_playbooks.playbookList())
+            if (const auto networkId = entry.serviceId();
+                networkId && !listedIds.contains(*networkId))
+                vanished.push_back(entry.id);
+        for (qint64 id : vanished) m_sync.m_playbooks.deletePlaybook(id, true);
+        m_sync.m_playbooks.scanRegistry();
+    }
+    m_sync.finish(m_callback, result);
+}
+
+void FullSync::showNextConflict() {
+    // One question at a time: the next waits until the open one is answered.
+    if (m_conflictOpen || m_conflicts.empty()) return;
+    const std::size_t item = m_conflicts.front();
+    m_conflicts.pop_front();
+    m_conflictOpen = true;
+    const QString name = jsonutil::text(m_playbooks[item], "name");
+    m_sync.m_alerts.showAlert(
+        QStringLiteral("Problem downloading playbook"),
+        QStringLiteral("Your Vantrel® Network playbook '%1' already exists on this device and it "
+                       "is not being synced.\nDo you wish to download the playbook and Overwrite "
+                       "the copy on this device or just Delete the playbook on Vantrel® Network?")
+            .arg(name),
+        {QStringLiteral("Overwrite"), QStringLiteral("Delete"), QStringLiteral("Cancel")},
+        [self = shared_from_this(), item](int pressed) {
+            self->m_conflictOpen = false;
+            if (pressed == 1 || pressed == 2) {
+                self->m_waiting.push_back({item, std::nullopt, pressed == 2});
+                self->pumpDownloads();
+            } else {
+                self->itemHandled();
+            }
+            self->showNextConflict();
+        });
+}

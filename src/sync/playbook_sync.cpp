@@ -1,0 +1,180 @@
+#include "sync/playbook_sync.h"
+
+#include <QTimer>
+
+#include "storage/playbook_manager.h"
+#include "sync/confirmed_copies.h"
+#include "sync/full_sync.h"
+
+PlaybookSync::PlaybookSync(PlaybookManager& playbooks, PlaybookRegistry& registry,
+                           VantrelNetwork& network, FileManager& files, AlertService& alerts,
+                           runtime::Timeline& timeline)
+    : m_playbooks(playbooks),
+      m_registry(registry),
+      m_network(network),
+      m_files(files),
+      m_alerts(alerts),
+      m_timeline(timeline) {}
+
+void PlaybookSync::startVersionBase() {
+    Playbook* active = m_playbooks.getActivePlaybook();
+    if (!active) return;
+    m_versions.start(active->convertToTable());
+    const auto activeId = m_playbooks.activeId();
+    if (!activeId) return;
+    const auto row = m_registry.row(*activeId);
+    if (!row || !row->isKept()) return;
+    if (auto copy =
+            confirmed_copies::load(m_files.documentsDirectory(), row->networkId.value_or(-1)))
+        m_versions.setConfirmed(*copy);
+}
+
+void PlaybookSync::takeSnapshot() {
+    if (Playbook* active = m_playbooks.getActivePlaybook())
+        m_versions.takeSnapshot(active->convertToTable());
+}
+
+void PlaybookSync::finish(const Callback& callback, const SyncResult& result) {
+    m_busy = false;
+    if (callback) callback(result);
+}
+
+void PlaybookSync::syncPlaybooks(const QString& mode, Callback callback) {
+    if (!m_network.hasValidSession()) {
+        m_timeline.performWithDelay(50, [callback] {
+            if (callback) callback(SyncResult::failure());
+        });
+        return;
+    }
+    m_busy = true;
+    const auto run = [this, mode, callback] {
+        if (mode == QStringLiteral("active"))
+            syncActive(callback);
+        else
+            FullSync::start(*this, callback);
+    };
+    if (!m_network.networkSession.offline) {
+        run();
+        return;
+    }
+    m_network.login(m_network.networkSession, [this, run, callback](const Json& result) {
+        // A refused log-in says why ("UnauthorizedError": the coach signs in again).
+        if (VantrelNetwork::isSuccess(result))
+            run();
+        else if (VantrelNetwork::isFailure(result))
+            finish(callback, SyncResult::fromService(result));
+    });
+}
+
+void PlaybookSync::syncActive(const Callback& callback) {
+    Playbook* active = m_playbooks.getActivePlaybook();
+    const auto activeId = m_playbooks.activeId();
+    std::optional<PlaybookRow> row;
+    if (active && activeId) {
+        takeSnapshot();
+        for (const PlaybookRow& entry : m_playbooks.playbookList())
+            if (entry.id == *activeId) row = entry;
+        if (!row) row = m_registry.row(*activeId);
+    }
+    if (!row || !row->isKept()) {
+        finish(callback, SyncResult::failure());
+        return;
+    }
+    // The whole difference from the confirmed version, not only the newest snapshot: edits
+    // saved while an earlier upload failed go up too.
+    auto changes = m_versions.pendingChanges(active->convertToTable());
+    if (!changes) {
+        finish(callback, SyncResult::failure());
+        return;
+    }
+    upload(row->id, row->networkId.value_or(-1), *changes, callback);
+}
+
+void PlaybookSync::upload(qint64 id, qint64 networkId, const Json& changes,
+                          const Callback& callback) {
+    auto passOn = [this, callback](const Json& result) {
+        finish(callback, SyncResult::fromService(result));
+    };
+    m_network.update(networkId, changes, [this, id, networkId, passOn](const Json& result) {
+        if (!VantrelNetwork::isSuccess(result)) {
+            passOn(result);
+            return;
+        }
+        m_network.get(networkId, [this, id, networkId, passOn](const Json& answer) {
+            if (!VantrelNetwork::isSuccess(answer)) {
+                if (VantrelNetwork::isFailure(answer)) passOn(answer);
+                return;
+            }
+            const Json& data = answer["data"];
+            m_registry.setServiceUpdatedAt(networkId, jsonutil::scalarText(data, "updatedAt"));
+            // The copy goes into the playbook that was sent, which need not be active any more.
+            const auto sent = m_registry.row(id);
+            if (sent && sent->networkId == networkId && data.is_object() && data.contains("name") &&
+                data["name"].is_string()) {
+                // Under the device's name for it, which may carry a number the service's lacks.
+                Playbook downloaded(data, m_files.documentsDirectory());
+                downloaded.set({{"name", sent->friendlyName.toStdString()}});
+                downloaded.setFilename(sent->filename);
+                if (downloaded.save())
+                    confirmed_copies::keepSaved(m_files.documentsDirectory(), networkId,
+                                                downloaded.getFilePath());
+                if (m_playbooks.activeId() == id) m_playbooks.reloadActivePlaybook(false);
+            }
+            passOn(answer);
+        });
+    });
+}
+
+void PlaybookSync::keepPlaybook(qint64 id, Callback callback) {
+    const auto row = m_registry.row(id);
+    auto opened = row ? m_playbooks.openPlaybook(row->filename) : std::nullopt;
+    if (!opened) {
+        QTimer::singleShot(0, [callback] {
+            if (callback) callback(SyncResult::failure());
+        });
+        return;
+    }
+    const QString filename = row->filename;
+    opened->unset({QStringLiteral("sharings"), QStringLiteral("shared"), QStringLiteral("owner"),
+                   QStringLiteral("ownerId")});
+    m_network.create(opened->convertToTable(), [this, id, filename, callback](const Json& result) {
+        if (!VantrelNetwork::isSuccess(result)) {
+            if (callback) callback(SyncResult::fromService(result));
+            return;
+        }
+        const qint64 networkId = jsonutil::integer(result["data"], "id");
+        m_registry.markKept(id, m_network.networkSession.username, networkId);
+        // The device copy still carries its local ids: the service's copy replaces it, so that
+        // later change sets name the service's records.
+        m_network.get(networkId, [this, id, filename, networkId, callback](const Json& answer) {
+            if (VantrelNetwork::isSuccess(answer) && answer["data"].is_object() &&
+                answer["data"].contains("name")) {
+                const Json& data = answer["data"];
+                Playbook copy(data, m_files.documentsDirectory());
+                copy.setFilename(filename);
+                if (copy.save())
+                    confirmed_copies::keepSaved(m_files.documentsDirectory(), networkId,
+                                                copy.getFilePath());
+                m_registry.setUpdatedAt(id, jsonutil::scalarText(data, "updatedAt"));
+                if (m_playbooks.activeId() == id) m_playbooks.reloadActivePlaybook(false);
+            }
+            if (callback && VantrelNetwork::isFinal(answer))
+                callback(SyncResult::fromService(answer));
+        });
+    });
+}
+
+std::optional<Json> PlaybookSync::unconfirmedEdits(const PlaybookRow& row) {
+    const auto networkId = row.serviceId();
+    if (!row.isKept() || !networkId) return std::nullopt;
+    const auto copy = confirmed_copies::load(m_files.documentsDirectory(), *networkId);
+    if (!copy) return std::nullopt;
+    std::optional<Json> device;
+    Playbook* active = m_playbooks.activeId() == row.id ? m_playbooks.getActivePlaybook() : nullptr;
+    if (active)
+        device = active->convertToTable();
+    else if (auto opened = m_playbooks.openPlaybook(row.filename))
+        device = opened->convertToTable();
+    if (!device) return std::nullopt;
+    return version_manager::contentDifference(*copy, *device);
+}

@@ -1,0 +1,74 @@
+// Synchronises the playbooks kept on Vantrel Network with their device copies: the active
+// synchronisation (upload the active playbook's edits, download it again), the full one (run by
+// FullSync) and keeping a device playbook on the service. Owns the active playbook's version
+// history; borrows the playbook manager, the registry, the client, the files, the alerts and
+// the timeline, which must outlive it.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <QString>
+#include <QtGlobal>
+
+#include "network/vantrel_network.h"
+#include "runtime/timeline.h"
+#include "shell/alerts.h"
+#include "shell/json.h"
+#include "storage/file_manager.h"
+#include "storage/playbook_registry.h"
+#include "sync/sync_result.h"
+#include "sync/version_manager.h"
+
+class PlaybookManager;
+
+class PlaybookSync {
+public:
+    using Callback = std::function<void(const SyncResult& result)>;
+
+    PlaybookSync(PlaybookManager& playbooks, PlaybookRegistry& registry, VantrelNetwork& network,
+                 FileManager& files, AlertService& alerts, runtime::Timeline& timeline);
+    PlaybookSync(const PlaybookSync&) = delete;
+    PlaybookSync& operator=(const PlaybookSync&) = delete;
+
+    // "active" or "all" (an empty mode too); every result goes to `callback`.
+    void syncPlaybooks(const QString& mode, Callback callback);
+    bool isBusy() const { return m_busy; }
+
+    // Takes a snapshot of the active playbook.
+    void takeSnapshot();
+    // A new version base from the active document; uploads start from the copy the service
+    // confirmed last, which may be older than the file when an upload did not get through.
+    void startVersionBase();
+    VersionManager& versionManager() { return m_versions; }
+
+    // Creates the device playbook `id` on the service, marks its row kept, then takes the
+    // service's copy (with the service's ids) as the device copy. The callback gets the results
+    // of the creation and, on success, the final result of the download.
+    void keepPlaybook(qint64 id, Callback callback);
+
+    // What the device copy of a kept row holds that the service has not confirmed (the confirmed
+    // copy against the device document); nothing when the two agree. Rows without a confirmed
+    // copy cannot tell and give nothing.
+    std::optional<Json> unconfirmedEdits(const PlaybookRow& row);
+
+    // At most this many downloads of a full synchronisation run at once.
+    static constexpr int maxParallelDownloads = 4;
+
+private:
+    friend class FullSync;
+
+    void syncActive(const Callback& callback);
+    // Sends the edits of registry row `id` (service id `networkId`) and downloads it again.
+    void upload(qint64 id, qint64 networkId, const Json& changes, const Callback& callback);
+    // Clears busy and hands a final result to the callback.
+    void finish(const Callback& callback, const SyncResult& result);
+
+    PlaybookManager& m_playbooks;
+    PlaybookRegistry& m_registry;
+    VantrelNetwork& m_network;
+    FileManager& m_files;
+    AlertService& m_alerts;
+    runtime::Timeline& m_timeline;
+    VersionManager m_versions;
+    bool m_busy = false;
+};
