@@ -30,11 +30,6 @@ bool hasPreSnapMovement(const FieldPlayer& player) {
 
 }  // namespace
 
-PassManager::~PassManager() {
-    // The layers and what they hold belong to the frame; only the steps' marks are ours.
-    m_steps.clear();
-}
-
 void PassManager::create() {
     m_screenGroup = frame().layer(EditorLayer::passLines);
     m_ballGroup = frame().layer(EditorLayer::ball);
@@ -108,7 +103,6 @@ void PassManager::addStep(Origin origin, DisplayObject* target) {
         if (decision.moveType == 0) player->hasBall = true;
         setTargetStep(target, step->passOrd);
         m_steps.push_back(std::move(step));
-        m_nextStep = static_cast<int>(m_steps.size()) + 1;
         m_redrawNeeded = true;
         drawPasses();
     });
@@ -139,8 +133,8 @@ bool PassManager::removeSteps(std::optional<int> from) {
         }
         m_moversOpen = true;
         if (*from == 1 && m_ball) m_ball->removeSelf();
-        m_nextStep = static_cast<int>(m_steps.size()) + 1;
-        m_currentPassIndex = std::min(m_currentPassIndex, std::max(1, m_nextStep - 1));
+        m_currentPassIndex =
+            std::min(m_currentPassIndex, std::max(1, static_cast<int>(m_steps.size())));
         m_redrawNeeded = true;
         drawPasses();
     });
@@ -302,7 +296,6 @@ void PassManager::loadPassInfo(const Json& records, FieldPlayer& player) {
         if (m_steps.size() < static_cast<size_t>(passOrd)) m_steps.resize(passOrd);
         m_steps[static_cast<size_t>(passOrd - 1)] = std::move(step);
     }
-    m_nextStep = static_cast<int>(m_steps.size()) + 1;
     m_redrawNeeded = true;
 }
 

@@ -57,7 +57,6 @@ public:
     using Arrived = std::function<void(std::optional<int> next)>;
 
     using PassMode::PassMode;
-    ~PassManager() override;
 
     void create() override;
     void toolReset(const ToolReset& reset) override;
@@ -111,7 +110,6 @@ private:
     double receiverTime(const Step& step) const;
 
     std::vector<std::unique_ptr<Step>> m_steps;
-    int m_nextStep = 1;
     bool m_passMode = false;
     bool m_touchPasses = true;
     bool m_moversOpen = true;

@@ -384,3 +384,26 @@ TEST_F(PassTest, FlipKeepsTheStoredTargetsOnTheirTargets) {
     EXPECT_EQ(steps()[1]["TargetY"], stored.y);
     EXPECT_EQ(pass().ball()->x(), t["qb"]->x() + 8);
 }
+
+TEST_F(PassTest, PassLinesFadeOutAndBackWithTheBallShownFirst) {
+    open();
+    std::map<std::string, DisplayObject*> t = team();
+    for (const char* touch : {"qb", "wr"}) pass().addStep(originOf(touch), t.at(touch));
+    platform::Group* lines = editor()->layer(EditorLayer::passLines);
+    pass().togglePassesVisibility(false, {.animation = true, .hideBall = true});
+    EXPECT_FALSE(pass().ball()->isVisible());
+    timeline.advance(125);
+    EXPECT_TRUE(lines->isVisible());
+    EXPECT_GT(lines->alpha(), 0);
+    timeline.advance(150);
+    EXPECT_FALSE(lines->isVisible());
+    // Without an argument it switches over, fading in.
+    pass().togglePassesVisibility();
+    EXPECT_TRUE(pass().ball()->isVisible());
+    EXPECT_TRUE(lines->isVisible());
+    timeline.advance(275);
+    EXPECT_EQ(lines->alpha(), 1);
+    pass().togglePassesVisibility(false, {.animation = false});
+    EXPECT_FALSE(lines->isVisible());
+    EXPECT_TRUE(pass().ball()->isVisible());
+}
