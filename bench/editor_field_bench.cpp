@@ -232,6 +232,11 @@ void BM_DrawPassesOfFifteenSteps(benchmark::State& state) {
     for (auto _ : state) {
         pass.drawPasses();
         benchmark::DoNotOptimize(field.editor().layer(EditorLayer::passLines)->numChildren());
+        // The scene indexes new items from the event loop, as it does between frames in the
+        // app; left waiting, every removal would search a growing list.
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
     }
     state.counters["objects"] = field.editor().layer(EditorLayer::passLines)->numChildren();
 }

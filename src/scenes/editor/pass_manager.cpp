@@ -143,7 +143,8 @@ bool PassManager::removeSteps(std::optional<int> from) {
 
 void PassManager::drawPasses() {
     if (m_screenGroup == nullptr) return;
-    while (m_screenGroup->numChildren() > 0) m_screenGroup->child(0)->removeSelf();
+    while (m_screenGroup->numChildren() > 0)
+        m_screenGroup->child(m_screenGroup->numChildren() - 1)->removeSelf();
     m_redrawNeeded = false;
     for (size_t i = 0; i < m_steps.size(); ++i) {
         const Step* step = m_steps[i].get();
@@ -155,12 +156,14 @@ void PassManager::drawPasses() {
             placeBall();
             continue;
         }
+        // Each step in a group of its own: a layer restacks all its children on every insert.
+        Group* drawing = display::newGroup(m_screenGroup);
         if (step->moveType == 1) {
-            if (const Route* route = routeOfTip(step->touchTarget)) drawRun(*route);
+            if (const Route* route = routeOfTip(step->touchTarget)) drawRun(drawing, *route);
         } else {
-            drawDashes(m_steps[i - 1]->touchTarget, step->touchTarget);
+            drawDashes(drawing, m_steps[i - 1]->touchTarget, step->touchTarget);
         }
-        drawLabel(*step);
+        drawLabel(drawing, *step);
     }
 }
 
@@ -179,12 +182,12 @@ void PassManager::placeBall() {
     m_ball->setScale(kBallScale, kBallScale);
 }
 
-void PassManager::drawDashes(const DisplayObject* from, const DisplayObject* to) {
+void PassManager::drawDashes(Group* parent, const DisplayObject* from, const DisplayObject* to) {
     const Point a = centre(from);
     const Point b = centre(to);
     const pass_rules::Dashes dashes = pass_rules::dashes(a.x, a.y, b.x, b.y);
     for (int i = 0; i < dashes.segments; i += 2) {
-        Line* dash = display::newLine(m_screenGroup, a.x + i * dashes.dx, a.y + i * dashes.dy,
+        Line* dash = display::newLine(parent, a.x + i * dashes.dx, a.y + i * dashes.dy,
                                       a.x + (i + 1) * dashes.dx, a.y + (i + 1) * dashes.dy);
         dash->setObjectName(QStringLiteral("passLine"));
         dash->setStrokeColor(kLineColor);
@@ -192,9 +195,9 @@ void PassManager::drawDashes(const DisplayObject* from, const DisplayObject* to)
     }
 }
 
-void PassManager::drawRun(const Route& route) {
+void PassManager::drawRun(Group* parent, const Route& route) {
     for (size_t i = 1; i < route.points.size(); ++i) {
-        Line* line = display::newLine(m_screenGroup, route.points[i - 1].x, route.points[i - 1].y,
+        Line* line = display::newLine(parent, route.points[i - 1].x, route.points[i - 1].y,
                                       route.points[i].x, route.points[i].y);
         line->setObjectName(QStringLiteral("runLine"));
         line->setStrokeColor(kLineColor);
@@ -202,10 +205,9 @@ void PassManager::drawRun(const Route& route) {
     }
 }
 
-void PassManager::drawLabel(const Step& step) {
+void PassManager::drawLabel(Group* parent, const Step& step) {
     const Point at = centre(step.touchTarget);
-    Group* label =
-        display::newGroup(m_screenGroup, {.x = at.x + kLabelOffset, .y = at.y + kLabelOffset});
+    Group* label = display::newGroup(parent, {.x = at.x + kLabelOffset, .y = at.y + kLabelOffset});
     label->setObjectName(QStringLiteral("passLabel %1").arg(step.passOrd - 1));
     Shape* ring = display::newCircle(label, 0, 0, kLabelRadius);
     ring->setFillColor(Qt::transparent);
@@ -233,6 +235,7 @@ bool PassManager::markerTouched(DisplayObject* marker, int step, TouchEvent& eve
                            {QStringLiteral("alpha"), 1}},
                           {.time = kTouchMs});
             marker->toFront();
+            if (!isBall) marker->parent()->toFront();  // its step's group, in the layer
             touches.setFocus(marker, event.id);
             return true;
         case TouchPhase::moved: {

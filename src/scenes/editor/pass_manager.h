@@ -101,9 +101,10 @@ private:
     void setTargetStep(platform::DisplayObject* target, std::optional<int> step);
     void markRecordDeleted(const Step& step);
     void placeBall();
-    void drawDashes(const platform::DisplayObject* from, const platform::DisplayObject* to);
-    void drawRun(const Route& route);
-    void drawLabel(const Step& step);
+    void drawDashes(platform::Group* parent, const platform::DisplayObject* from,
+                    const platform::DisplayObject* to);
+    void drawRun(platform::Group* parent, const Route& route);
+    void drawLabel(platform::Group* parent, const Step& step);
     bool markerTouched(platform::DisplayObject* marker, int step, platform::TouchEvent& event);
     void moveBall(const std::vector<pass_rules::Point>& points, double unitsPerMs, double delay,
                   Arrived arrived);
