@@ -74,9 +74,13 @@ void PassManager::addStep(Origin origin, DisplayObject* target) {
                                                    : nullptr;
     if (player == nullptr) return;
 
+    // A step that lost its target (or a gap loading left) cuts the sequence before the check.
+    if (std::any_of(m_steps.begin(), m_steps.end(), [](const std::unique_ptr<Step>& step) {
+            return !step || !step->touchTarget || !step->owner;
+        }))
+        drawPasses();
     std::vector<pass_rules::Step> sequence;
     for (const std::unique_ptr<Step>& step : m_steps) {
-        if (!step) continue;
         sequence.push_back({step->moveType, static_cast<pass_rules::Origin>(step->ballOrigin),
                             step->owner.data(), step->touchTarget.data()});
     }
@@ -122,6 +126,8 @@ void PassManager::markRecordDeleted(const Step& step) {
 
 bool PassManager::removeSteps(std::optional<int> from) {
     if (!from || *from <= 0) return false;
+    m_moversOpen = true;
+    if (*from > static_cast<int>(m_steps.size())) return true;  // nothing to cut
     frame().edits().edit(FieldEdit::remove, [&] {
         while (static_cast<int>(m_steps.size()) >= *from) {
             if (const std::unique_ptr<Step>& step = m_steps.back()) {
@@ -131,7 +137,6 @@ bool PassManager::removeSteps(std::optional<int> from) {
             }
             m_steps.pop_back();
         }
-        m_moversOpen = true;
         if (*from == 1 && m_ball) m_ball->removeSelf();
         m_currentPassIndex =
             std::min(m_currentPassIndex, std::max(1, static_cast<int>(m_steps.size())));

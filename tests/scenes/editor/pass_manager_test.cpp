@@ -407,3 +407,17 @@ TEST_F(PassTest, PassLinesFadeOutAndBackWithTheBallShownFirst) {
     EXPECT_FALSE(lines->isVisible());
     EXPECT_TRUE(pass().ball()->isVisible());
 }
+
+TEST_F(PassTest, AStepWhoseTargetVanishedIsCutBeforeTheNextCheck) {
+    open();
+    std::map<std::string, DisplayObject*> t = team();
+    for (const char* touch : {"qb", "wr", "teTip"}) pass().addStep(originOf(touch), t.at(touch));
+    auto* te = static_cast<FieldPlayer*>(t["te"]);
+    te->dropRoute(1);  // the tip goes without its step
+    // Judged after the pass to the receiver, not after the vanished route end.
+    pass().addStep(Origin::player, te);
+    EXPECT_TRUE(alertTitles().empty());
+    ASSERT_EQ(steps().size(), 3u);
+    EXPECT_EQ(steps()[2]["moveType"], 2);
+    EXPECT_EQ(te->passStep, 3);
+}
