@@ -379,8 +379,9 @@ double PassManager::receiverTime(const Step& step) const {
 
 bool PassManager::animatePass(Arrived arrived) {
     if (m_passMode) {
+        // Pass mode is the only tool while it is on: leaving the tool switches it off.
+        frame().resetTool();
         m_passMode = false;
-        frame().toolState().passMode = false;
     }
     if (m_passPaused || animationEnded() || !m_ball) return false;
     const Step* step = m_steps[static_cast<size_t>(m_currentPassIndex)].get();

@@ -333,12 +333,17 @@ TEST_F(PassTest, TheBallFliesAndLeadsARunningReceiver) {
     pass().addStep(Origin::player, wr);
     pass().addStep(Origin::routeEnd, tip);
     pass().setAnimationSpeed(0.5);
+    tap(QStringLiteral("passModeB"));
+    ASSERT_TRUE(pass().isPassingModeActive());
 
     std::vector<std::pair<double, std::optional<int>>> arrivals;
     auto arrived = [&](std::optional<int> next) { arrivals.emplace_back(timeline.now(), next); };
     const double start = timeline.now();
     EXPECT_FALSE(pass().animatePass(arrived));
     EXPECT_TRUE(pass().animationRunning());
+    EXPECT_FALSE(pass().isPassingModeActive());
+    EXPECT_FALSE(switchNamed(QStringLiteral("passModeB"))->isOn());
+    EXPECT_FALSE(editor()->toolState().passMode);
     timeline.advance(999);
     EXPECT_TRUE(arrivals.empty());
     timeline.advance(2);
