@@ -1,6 +1,7 @@
 // The play editor's field: a freehand route of 1,000 moves from the touch to the painted line,
-// and a field of 22 players with two routes each built from records and painted once offscreen,
-// against painting the same number of plain QGraphicsItems with the same content.
+// a field of 22 players with two routes each built from records and painted once offscreen,
+// against painting the same number of plain QGraphicsItems with the same content, and the
+// redraw of a ball sequence of 15 steps.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "app/editor_features.h"
 #include "play/virtual_stage.h"
 #include "scenes/editor/editor_scene.h"
+#include "scenes/editor/pass_manager.h"
 #include "scenes/editor/players.h"
 #include "scenes/editor/routes.h"
 #include "support/scene_services.h"
@@ -211,6 +213,34 @@ void BM_PlainItemsPaint(benchmark::State& state) {
     state.counters["items"] = items;
 }
 BENCHMARK(BM_PlainItemsPaint)->Unit(benchmark::kMicrosecond);
+
+// Redrawing a full ball sequence: a holder and 14 passes zigzagging across the field, every
+// redraw removing and making the ball's place, the dashed lines and the labels.
+void BM_DrawPassesOfFifteenSteps(benchmark::State& state) {
+    Editor& field = editor();
+    field.players().clearField();
+    PassManager& pass = *field.editor().feature<PassManager>();
+    pass.removeStep(1);
+    for (int i = 0; i < pass_rules::kMaxSteps; ++i) {
+        const QPointF at(80 + 60 * i, i % 2 == 0 ? 600 : 200);
+        FieldPlayer* player = field.players().createPlayer(
+            {{"type", "X"}}, QStringLiteral("offense"), at + QPointF(0, Players::kPaletteLift));
+        pass.addStep(PassMode::Origin::player, player);
+    }
+    if (pass.steps().size() != static_cast<size_t>(pass_rules::kMaxSteps))
+        state.SkipWithError("the sequence was refused");
+    for (auto _ : state) {
+        pass.drawPasses();
+        benchmark::DoNotOptimize(field.editor().layer(EditorLayer::passLines)->numChildren());
+        // The scene indexes new items from the event loop, as it does between frames in the
+        // app; left waiting, every removal would search a growing list.
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["objects"] = field.editor().layer(EditorLayer::passLines)->numChildren();
+}
+BENCHMARK(BM_DrawPassesOfFifteenSteps)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -93,4 +93,19 @@ double legPause(double animationSpeed) {
     return 13.0 / std::max(animationSpeed, 0.35);
 }
 
+double travelTime(Point from, Point to, double unitsPerMs) {
+    return helpers::distance(from.x, to.x + kBallOffset, from.y, to.y + kBallOffset) / unitsPerMs;
+}
+
+double leadDelay(Point receiver, const std::vector<Point>& remaining, double flightMs,
+                 double animationSpeed) {
+    double legs = 0;
+    Point at = receiver;
+    for (const Point& next : remaining) {
+        legs += travelTime(at, next, runSpeed(animationSpeed)) + legPause(animationSpeed);
+        at = next;
+    }
+    return std::max(0.0, legs - flightMs);
+}
+
 }  // namespace pass_rules

@@ -70,4 +70,18 @@ double passSpeed(double animationSpeed);
 // The pause a runner makes at every point of its route, in milliseconds.
 double legPause(double animationSpeed);
 
+struct Point {
+    double x = 0;
+    double y = 0;
+};
+// The ball stands this far right of and below the centre of what holds or receives it.
+inline constexpr double kBallOffset = 8;
+// Milliseconds to move from `from` to the ball's place at `to` at `unitsPerMs`.
+double travelTime(Point from, Point to, double unitsPerMs);
+// How long a pass waits so that it arrives with a receiver at `receiver` who still runs through
+// `remaining` (the next point of its route, then on to the end): the receiver's legs with their
+// pauses, less the ball's `flightMs`, at least 0.
+double leadDelay(Point receiver, const std::vector<Point>& remaining, double flightMs,
+                 double animationSpeed);
+
 }  // namespace pass_rules

@@ -131,3 +131,25 @@ TEST(PassRules, DashesAndSpeeds) {
     EXPECT_NEAR(448 / passSpeed(0.5), 1000, 1e-9);
     EXPECT_NEAR(legPause(0.2), 13 / 0.35, 1e-12);
 }
+
+TEST(PassRules, LeadDelayLetsTheBallArriveWithTheReceiver) {
+    // At speed 0.5 a runner covers 0.8² × 0.28 units per ms and pauses 13 / 0.5 ms per point;
+    // at 0.2 the pause is counted at 0.35.
+    const double run = 0.8 * 0.8 * 0.28;
+    const double slowRun = 0.5 * 0.5 * 0.28;
+    const struct {
+        const char* name;
+        std::vector<Point> remaining;
+        double flightMs;
+        double speed;
+        double delay;
+    } cases[] = {
+        {"one leg of 100 to the ball's place", {{-8, 92}}, 200, 0.5, 100 / run + 26 - 200},
+        {"two legs", {{-8, 92}, {-8, 192}}, 0, 0.5, 100 / run + 26 + std::hypot(8, 108) / run + 26},
+        {"slow runner", {{-8, 92}}, 0, 0.2, 100 / slowRun + 13 / 0.35},
+        {"ball slower than the runner", {{-8, 92}}, 5000, 0.5, 0},
+        {"receiver at the end", {}, 100, 0.5, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(leadDelay({0, 0}, c.remaining, c.flightMs, c.speed), c.delay, 1e-9) << c.name;
+}

@@ -5,6 +5,7 @@
 #include "play/flip_geometry.h"
 #include "play/player_rules.h"
 #include "scenes/editor/field_edits.h"
+#include "scenes/editor/pass_manager.h"
 #include "scenes/editor/players.h"
 #include "scenes/editor/routes.h"
 
@@ -27,6 +28,7 @@ void PlayFlip::flipPlay(const QString& direction) {
             std::reverse(list.begin(), list.end());
             for (FieldPlayer* player : list) flipPlayer(*player, axis);
         }
+        if (auto* pass = frame().feature<PassManager>()) pass->targetsMoved();
     });
 }
 

@@ -3,6 +3,7 @@
 #include "scenes/editor/external_events.h"
 #include "scenes/editor/palette.h"
 #include "scenes/editor/panels.h"
+#include "scenes/editor/pass_manager.h"
 #include "scenes/editor/routes.h"
 #include "scenes/editor/top_bar.h"
 #include "scenes/scene_context.h"
@@ -241,6 +242,7 @@ void Toolbar::passModePressed(Switch& button) {
     ToolState& tool = frame().toolState();
     tool.drawing = false;
     tool.passMode = button.isOn();
+    if (auto* pass = frame().feature<PassManager>()) pass->togglePassingMode(tool.passMode);
     rewindAndClose();
 }
 
