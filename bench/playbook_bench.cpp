@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include "document/document_shape.h"
 #include "document/playbook.h"
 
 namespace {
@@ -105,6 +106,20 @@ void BM_NlohmannReadAndParse(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
 
+// The depth-bounded parse the reader uses, and the shape check on its result.
+void BM_BoundedParse(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) benchmark::DoNotOptimize(document::parseJson(f.bytes));
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
+}
+
+void BM_ShapeCheck(benchmark::State& state) {
+    Fixture& f = fixture();
+    const Json parsed = Json::parse(f.bytes.begin(), f.bytes.end());
+    for (auto _ : state) benchmark::DoNotOptimize(document::shapeError(parsed));
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
+}
+
 void BM_SavePlaybook(benchmark::State& state) {
     Fixture& f = fixture();
     auto opened = document::Playbook::open(f.path, f.dir.path());
@@ -144,6 +159,8 @@ void BM_NlohmannDumpAndAtomicWrite(benchmark::State& state) {
 
 BENCHMARK(BM_OpenPlaybook)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NlohmannReadAndParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoundedParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShapeCheck)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePlaybook)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NlohmannDumpAndWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NlohmannDumpAndAtomicWrite)->Unit(benchmark::kMillisecond);

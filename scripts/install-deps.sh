@@ -15,6 +15,7 @@ packages=(
   libcpp-httplib-dev libssl-dev
   libsodium-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  clang-16 libclang-rt-16-dev
   xvfb xauth gnome-keyring dbus dbus-x11 libsecret-tools
   fonts-dejavu-core xdg-utils
   postgresql

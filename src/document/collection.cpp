@@ -1,7 +1,9 @@
 #include "document/collection.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace document {
 
@@ -12,8 +14,20 @@ bool isRecordList(const Json& value) {
 
 qint64 recordId(const Json& record) {
     const auto it = record.find("id");
-    if (it == record.end() || !it->is_number()) return -1;
-    return it->is_number_float() ? static_cast<qint64>(it->get<double>()) : it->get<qint64>();
+    if (it == record.end()) return -1;
+    if (it->is_number_unsigned()) {
+        const quint64 id = it->get<quint64>();
+        return id <= quint64(kHighestId) ? qint64(id) : -1;
+    }
+    if (it->is_number_integer()) {
+        const qint64 id = it->get<qint64>();
+        return id >= kLowestId && id <= kHighestId ? id : -1;
+    }
+    if (it->is_number_float()) {
+        const double id = it->get<double>();
+        return id >= double(kLowestId) && id <= double(kHighestId) ? static_cast<qint64>(id) : -1;
+    }
+    return -1;
 }
 
 namespace {
@@ -29,12 +43,41 @@ void mergeInto(Json& element, Json& record) {
     for (auto& [key, value] : record.items()) element[key] = std::move(value);
 }
 
+// Ids for records without one once the list holds the highest id: the lowest ids no record of
+// the given lists holds, so that no id above kHighestId is ever written.
+class FreeIds {
+public:
+    explicit FreeIds(std::initializer_list<const Json*> lists) {
+        for (const Json* list : lists)
+            for (const Json& record : *list) m_used.insert(recordId(record));
+    }
+    qint64 take() {
+        while (m_used.contains(m_next)) ++m_next;
+        m_used.insert(m_next);
+        return m_next;
+    }
+
+private:
+    std::unordered_set<qint64> m_used;
+    qint64 m_next = 1;
+};
+
 }  // namespace
 
 Collection::Collection(Json& elements) : m_elements(elements) {
     if (!m_elements.is_array()) m_elements = Json::array();
-    for (const Json& element : m_elements) m_index = std::max(m_index, recordId(element) + 1);
+    for (const Json& element : m_elements) m_ownIndex = std::max(m_ownIndex, recordId(element) + 1);
 }
+
+Collection::Collection(Json& elements, qint64& next) : Collection(elements) {
+    next = std::max(next, m_ownIndex);
+    m_index = &next;
+}
+
+Collection::Collection(const Collection& other)
+    : m_elements(other.m_elements),
+      m_ownIndex(other.m_ownIndex),
+      m_index(other.m_index == &other.m_ownIndex ? &m_ownIndex : other.m_index) {}
 
 void Collection::normalize(Json& list) {
     if (!list.is_array()) {
@@ -47,11 +90,17 @@ void Collection::normalize(Json& list) {
     auto& out = rebuilt.get_ref<Json::array_t&>();
     out.reserve(list.size());
     qint64 index = 1;
+    std::optional<FreeIds> freeIds;
     for (Json& record : list) {
         if (!record.is_object()) continue;
         qint64 id = recordId(record);
         if (id < 0) {
-            id = index;
+            if (index <= kHighestId) {
+                id = index;
+            } else {
+                if (!freeIds) freeIds.emplace(std::initializer_list<const Json*>{&list, &rebuilt});
+                id = freeIds->take();
+            }
             record["id"] = id;
         } else if (id < index) {
             if (const auto found = positions.find(id); found != positions.end()) {
@@ -71,21 +120,22 @@ void Collection::normalize(Json& list) {
 
 qint64 Collection::add(Json record) {
     if (!record.is_object()) record = Json::object();
+    qint64& index = *m_index;
     qint64 id = recordId(record);
     if (id < 0) {
-        id = m_index;
+        id = index <= kHighestId ? index : FreeIds({&m_elements}).take();
         record["id"] = id;
-    } else if (id < m_index) {
+    } else if (id < index) {
         if (Json* element = findById(id)) {
             normalizeFields(record);
             mergeInto(*element, record);
             return id;
         }
     }
-    if (id > m_index) m_index = id;
+    if (id > index) index = id;
     normalizeFields(record);
     m_elements.push_back(std::move(record));
-    ++m_index;
+    ++index;
     return id;
 }
 

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 #include <string>
 
+#include "document/document_shape.h"
 #include "shell/json.h"
 
 namespace document {
@@ -11,16 +12,24 @@ namespace document {
 // A list of records is a JSON array whose elements are objects (an empty array counts).
 bool isRecordList(const Json& value);
 
-// The integer id of a record, or -1 when it has none (a missing or non-numeric `id`).
+// The integer id of a record, or -1 when it has none: a missing or non-numeric `id`, or one
+// outside kLowestId..kHighestId (such a record gets a fresh id, so id arithmetic cannot
+// overflow).
 qint64 recordId(const Json& record);
 
 // A Collection works on a JSON array that lives inside a document tree (the document owns it),
-// so that reading and writing a document needs no conversion. `index` is rebuilt from the ids
-// when the view is made and only grows while the view lives.
+// so that reading and writing a document needs no conversion. `index` is at least the highest
+// id plus one when the view is made and only grows; a view over a counter kept by the document
+// continues where earlier views of that list stopped.
 class Collection {
 public:
-    // `elements` becomes an array when it is not one.
+    // `elements` becomes an array when it is not one. The view keeps its own index.
     explicit Collection(Json& elements);
+    // The index lives in `next`, which the caller keeps for as long as the list's ids must not
+    // be handed out again (the document keeps one per list while it is open).
+    Collection(Json& elements, qint64& next);
+    Collection(const Collection& other);
+    Collection& operator=(const Collection&) = delete;
 
     // Rebuilds `list` in place as `new` does: every record goes through `add` in list order,
     // so records without ids get them, records repeating an id are merged into the first, and
@@ -50,12 +59,13 @@ public:
     // A plain copy of the records.
     Json convertToTable() const { return m_elements; }
 
-    qint64 index() const { return m_index; }
+    qint64 index() const { return *m_index; }
     Json& elements() { return m_elements; }
 
 private:
     Json& m_elements;
-    qint64 m_index = 1;
+    qint64 m_ownIndex = 1;
+    qint64* m_index = &m_ownIndex;
 };
 
 }  // namespace document

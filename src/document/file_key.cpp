@@ -19,6 +19,8 @@ QString fileKey(const QString& name) {
             inRun = true;
         }
     }
+    if (key.size() > kMaxFileKeyLength)
+        key = key.left(kMaxFileKeyLength - kFileKeyTail) + key.right(kFileKeyTail);
     return key;
 }
 

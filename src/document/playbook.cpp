@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "document/backgrounds.h"
+#include "document/document_shape.h"
 #include "document/file_key.h"
 #include "shell/debug.h"
 
@@ -35,6 +36,12 @@ void dropDeleted(Json& list) {
             if (field.is_array() && !field.empty() && field.front().is_object()) dropDeleted(field);
     }
     std::erase_if(elements, isMarked);
+}
+
+// A file that is JSON but not a document the app can hold: refused whole, with the reason.
+OpenResult unreadable(const QString& path, const QString& reason) {
+    debug::consolePrint(QStringLiteral("(W) Playbook can't be read: %1: %2").arg(path, reason));
+    return {std::nullopt, QStringLiteral("Can't read playbook at %1: %2").arg(path, reason)};
 }
 
 void clearMarks(Json& list) {
@@ -68,12 +75,17 @@ OpenResult Playbook::open(const QString& path, const QString& documentsDirectory
         return {std::nullopt, QStringLiteral("Can't open playbook at ") + path};
     }
     const QByteArray bytes = file.readAll();
-    Json decoded = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (!decoded.is_object() || !decoded.contains("name") || !decoded["name"].is_string()) {
+    QString reason;
+    std::optional<Json> decoded = parseJson(bytes, &reason);
+    if (!decoded && reason == nestingFault()) return unreadable(path, reason);
+    if (!decoded || !decoded->is_object() || !decoded->contains("name") ||
+        !(*decoded)["name"].is_string()) {
         debug::consolePrint(QStringLiteral("(W) Playbook doesn't contain any data: ") + path);
         return {};
     }
-    return {Playbook(std::move(decoded), documentsDirectory), {}};
+    // Copying, normalizing and saving trust the shape: a file that breaks it is unreadable.
+    if (const auto fault = shapeError(*decoded)) return unreadable(path, *fault);
+    return {Playbook(std::move(*decoded), documentsDirectory), {}};
 }
 
 std::optional<QByteArray> Playbook::openRaw(const QString& path,

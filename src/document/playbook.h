@@ -1,6 +1,7 @@
 // The playbook document: the decoded JSON tree (owned here) and the file it is kept in.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <QString>
 #include <QStringList>
@@ -55,13 +56,16 @@ public:
 
     Json& data() { return m_data; }
     const Json& data() const { return m_data; }
-    Collection plays() { return Collection(m_data["plays"]); }
-    Collection categories() { return Collection(m_data["categories"]); }
-    Collection backgrounds() { return Collection(m_data["backgrounds"]); }
-    Collection sharings() { return Collection(m_data["sharings"]); }
+    // Views of the four lists. Their next ids live here for the document's lifetime, so an id
+    // removed from a list is never handed out again while the document is open.
+    Collection plays() { return Collection(m_data["plays"], m_next[0]); }
+    Collection categories() { return Collection(m_data["categories"], m_next[1]); }
+    Collection backgrounds() { return Collection(m_data["backgrounds"], m_next[2]); }
+    Collection sharings() { return Collection(m_data["sharings"], m_next[3]); }
 
 private:
     Json m_data;
+    std::array<qint64, 4> m_next{1, 1, 1, 1};  // never written to the file
     QString m_filename;
     QString m_documentsDirectory;
 };

@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <utility>
 
+#include "document/document_shape.h"
 #include "migration/legacy_work_list.h"
 #include "shell/debug.h"
 
@@ -75,6 +76,12 @@ const EntryReport& LegacyUpdate::step() {
 
     const bool isSession = report.entry == sessionDatabase();
     Json& document = conversion.document;
+    // Values the app could not read (a text where a position belongs, an id out of range)
+    // are left out; the original stays recoverable like that of a partly read file.
+    if (const QStringList repaired = document::repairShape(document); !repaired.isEmpty()) {
+        report.problems << repaired;
+        conversion.outcome = ConversionOutcome::Partial;
+    }
     if (isSession) {
         report.jsonFileName = sessionDocument();
     } else {
@@ -86,11 +93,14 @@ const EntryReport& LegacyUpdate::step() {
 
     QString error;
     if (!writeJsonAtomically(m_root + QLatin1Char('/') + report.jsonFileName, document, error)) {
-        debug::consolePrint(QStringLiteral("(W) Can't write converted playbook %1: %2")
+        debug::consolePrint(QStringLiteral("(E) Can't write converted playbook %1: %2")
                                 .arg(report.jsonFileName, error));
         report.problems << error;
         report.status = EntryReport::Status::WriteFailed;
         report.jsonFileName.clear();
+        // A legacy playbook left in the root would stop every later start; the session
+        // database stops none and is tried again at the next conversion.
+        if (!isSession) setAside(report);
         m_reports.push_back(std::move(report));
         return m_reports.back();
     }
@@ -119,17 +129,19 @@ const EntryReport& LegacyUpdate::step() {
 void LegacyUpdate::setAside(EntryReport& report) {
     QDir invalid(m_root + QStringLiteral("/invalid"));
     if (!invalid.exists() && !QDir(m_root).mkpath(QStringLiteral("invalid"))) {
-        debug::consolePrint(QStringLiteral("(W) Can't create the directory invalid"));
+        debug::consolePrint(QStringLiteral("(E) Can't create the directory invalid"));
         return;
     }
     const QStringList entries =
         invalid.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     const QString fileName = QFileInfo(report.entry).fileName();
     const QString target = invalidFileName(fileName, QSet<QString>(entries.begin(), entries.end()));
-    if (QFile::rename(m_root + QLatin1Char('/') + report.entry, invalid.filePath(target))) {
+    QFile file(m_root + QLatin1Char('/') + report.entry);
+    if (file.rename(invalid.filePath(target))) {
         report.setAsideAs = QStringLiteral("invalid/") + target;
     } else {
-        debug::consolePrint(QStringLiteral("(W) Can't move %1 into invalid").arg(report.entry));
+        debug::consolePrint(QStringLiteral("(E) Can't move %1 into invalid: %2")
+                                .arg(report.entry, file.errorString()));
     }
 }
 

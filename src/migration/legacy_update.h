@@ -35,7 +35,8 @@ struct EntryReport {
         Converted,    // document written, legacy file deleted
         Partial,      // document written from what could be read; legacy file set aside
         Invalid,      // not convertible; legacy file set aside
-        WriteFailed,  // the document could not be written; legacy file left in place
+        WriteFailed,  // the document could not be written; a legacy playbook is set aside,
+                      // the session database left in place
     };
     QString entry;  // relative to the documents directory
     Status status = Status::Missing;

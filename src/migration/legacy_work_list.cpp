@@ -42,11 +42,6 @@ QStringList workList(const QStringList& legacyPlaybookNames) {
     return list;
 }
 
-QString jsonName(const QString& entry) {
-    const qsizetype dot = extensionDot(entry);
-    return (dot < 0 ? entry : entry.left(dot)) + QStringLiteral(".json");
-}
-
 QString fallbackDocumentName(const QString& entry) {
     QString name = entry.mid(entry.lastIndexOf(QLatin1Char('/')) + 1);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));

@@ -19,10 +19,6 @@ QStringList legacyPlaybooks(const QStringList& rootEntries);
 // The legacy playbooks followed by the session database.
 QStringList workList(const QStringList& legacyPlaybookNames);
 
-// The name with its final extension replaced by ".json": "x.vpb.vpb" gives "x.vpb.json",
-// "settings/session.db" gives "settings/session.json".
-QString jsonName(const QString& entry);
-
 // The last path component without its final extension ("Week 1.vpb" gives "Week 1"), or
 // "myPlayBook" when that leaves nothing: the name of a document whose metadata has none.
 QString fallbackDocumentName(const QString& entry);

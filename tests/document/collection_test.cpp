@@ -61,3 +61,16 @@ TEST(Collection, SortsByAFieldOrByIdWhenAnElementLacksIt) {
     Collection(list).sortBy("u");
     EXPECT_EQ(ids(list), Json::parse("[0, 1, 2, 3]"));
 }
+
+TEST(Collection, IdsOutOfRangeAreReplacedAndNoIdPassesTheHighest) {
+    Json list =
+        Json::parse(R"([{"id": 9223372036854775807, "name": "a"}, {"id": -5}, {"id": 1e300}])");
+    Collection::normalize(list);
+    EXPECT_EQ(ids(list), Json::parse("[1, 2, 3]"));
+
+    // Once the highest id is taken, new records get the lowest free ids.
+    Json full = Json::parse(R"([{"id": 2}, {"id": 9007199254740992}, {}, {"id": 1}, {}])");
+    Collection::normalize(full);
+    EXPECT_EQ(ids(full), Json::parse("[2, 9007199254740992, 3, 1, 4]"));
+    EXPECT_EQ(Collection(full).add(Json::object()), 5);
+}

@@ -18,6 +18,20 @@ TEST(FileKey, ReplacesEveryRunOfOtherCharactersByOneUnderscore) {
         EXPECT_EQ(document::fileKey(name), key) << name.toStdString();
 }
 
+TEST(FileKey, LongKeysKeepTheirHeadAndTail) {
+    const QString a(150, QLatin1Char('a'));
+    const std::pair<QString, QString> cases[] = {
+        {QString(5000, QLatin1Char('a')), QString(120, QLatin1Char('a'))},
+        {a.left(120), a.left(120)},
+        {QStringLiteral("b") + a + QStringLiteral(" 12"),
+         QStringLiteral("b") + a.left(99) + a.left(17) + QStringLiteral("_12")},
+        {QString(5000, QChar(0xe9)), QStringLiteral("_")},
+    };
+    for (const auto& [name, key] : cases) EXPECT_EQ(document::fileKey(name), key) << name.size();
+    EXPECT_NE(document::fileKey(a + QStringLiteral(" 1")),
+              document::fileKey(a + QStringLiteral(" 2")));
+}
+
 TEST(FileKey, TimestampHasTheDocumentForm) {
     const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7), QTimeZone(3600 * 5 + 1800));
     const QString text = document::timestamp(when);

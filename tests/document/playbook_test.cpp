@@ -7,6 +7,7 @@
 
 #include "document/playbook.h"
 #include "support/console_capture.h"
+#include "support/program_run.h"
 
 using document::Playbook;
 
@@ -163,4 +164,79 @@ TEST(Playbook, FailedSaveReportsFalseAndLeavesTheOldFile) {
 
     Playbook nowhere(Json{{"name", "x"}}, dir.filePath(QStringLiteral("missing/dir")));
     EXPECT_FALSE(nowhere.save());
+}
+
+TEST(Playbook, OpenRefusesFilesNestedTooDeepOrWithIdsOutOfRange) {
+    QTemporaryDir dir;
+    ConsoleCapture console;
+    const auto repeat = [](const char* text, int times) {
+        QByteArray out;
+        for (int i = 0; i < times; ++i) out += text;
+        return out;
+    };
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"arrays.json", R"({"name": "a", "plays": [{"extra": )" + repeat("[", 10'000) +
+                            repeat("]", 10'000) + "}]}"},
+        {"records.json", R"({"name": "a", "plays": [)" + repeat(R"({"plays": [)", 10'000) +
+                             repeat("]}", 10'000) + "]}"},
+        {"bigid.json", R"({"name": "a", "plays": [{"id": 9223372036854775807}, {"name": "b"}]})"},
+        {"bigref.json",
+         R"({"name": "a", "plays": [{"players": [{"playPasses": [{"PlayerID": 9007199254740993}]}]}]})"},
+    };
+    for (const auto& [name, bytes] : cases) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        const auto opened = Playbook::open(QString::fromLatin1(name), dir.path());
+        EXPECT_FALSE(opened.playbook) << name;
+        EXPECT_TRUE(opened.message.startsWith(QStringLiteral("Can't read playbook at ") +
+                                              QString::fromLatin1(name) + QStringLiteral(": ")))
+            << opened.message.toStdString();
+        EXPECT_TRUE(console.contains(QStringLiteral("(W) Playbook can't be read: ") +
+                                     QString::fromLatin1(name)))
+            << name;
+    }
+    EXPECT_TRUE(console.contains(QStringLiteral("arrays.json: nests deeper than 32 levels")));
+    EXPECT_TRUE(console.contains(
+        QStringLiteral("bigref.json: plays[0].players[0].playPasses[0].PlayerID is not a whole")));
+    // The tool reports the file instead of crashing on it.
+    const ProgramRun shown =
+        runProgram("vantrel-tool", {QStringLiteral("--documents"), dir.path(),
+                                    QStringLiteral("show"), QStringLiteral("records.json")});
+    EXPECT_EQ(shown.exitCode, 1);
+    EXPECT_TRUE(shown.err.contains("Can't read playbook at records.json: nests deeper"))
+        << shown.err.toStdString();
+}
+
+TEST(Playbook, RemovedIdsAreNotHandedOutAgainWhileTheDocumentIsOpen) {
+    QTemporaryDir dir;
+    using View = document::Collection (Playbook::*)();
+    const std::pair<const char*, View> lists[] = {{"plays", &Playbook::plays},
+                                                  {"categories", &Playbook::categories},
+                                                  {"backgrounds", &Playbook::backgrounds},
+                                                  {"sharings", &Playbook::sharings}};
+    for (const auto& [name, view] : lists) {
+        Playbook playbook(Json{{"name", "p"}, {name, Json::array()}}, dir.path());
+        for (int i = 0; i < 3; ++i) (playbook.*view)().add(Json::object());
+        (playbook.*view)().remove(Json{{"id", 3}});
+        (playbook.*view)().remove(Json{{"id", 2}});
+        ASSERT_TRUE(playbook.save());
+        EXPECT_EQ((playbook.*view)().add(Json::object()), 4) << name;
+    }
+    // Through the play operations, which save on deletion.
+    Playbook playbook(Json{{"name", "Plays"}}, dir.path());
+    for (qint64 expected : {1, 2, 3}) EXPECT_EQ(playbook.newPlay(), expected);
+    playbook.deletePlay(3);
+    playbook.deletePlay(2);
+    EXPECT_EQ(playbook.newPlay(), 4);
+    // A document read again starts after the highest id it holds.
+    ASSERT_TRUE(playbook.save());
+    auto reopened = Playbook::open(QStringLiteral("Plays.json"), dir.path());
+    ASSERT_TRUE(reopened.playbook);
+    reopened.playbook->deletePlay(4);
+    EXPECT_EQ(reopened.playbook->newPlay(), 5);
+    auto again = Playbook::open(QStringLiteral("Plays.json"), dir.path());
+    ASSERT_TRUE(again.playbook);
+    EXPECT_EQ(again.playbook->newPlay(), 2);
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "document/playbook.h"
 #include "fixtures.h"
 #include "golden.h"
 #include "migration/legacy_update.h"
@@ -143,7 +144,7 @@ TEST_F(LegacyUpdateTest, LegacyFileStaysWhenItsDocumentCannotBeWrittenAndConvert
         EXPECT_EQ(update.summary().dump(),
                   R"({"converted":[],"invalid":[],"failed":["settings/session.db"]})");
         EXPECT_TRUE(
-            console.contains(s("(W) Can't write converted playbook settings/session.json")));
+            console.contains(s("(E) Can't write converted playbook settings/session.json: ")));
     }
     EXPECT_EQ(fixtures::readFile(path(s("settings/session.db"))), sessionBytes);
 
@@ -188,4 +189,68 @@ TEST_F(LegacyUpdateTest, SetAsideKeepsAnEarlierInvalidFileOfTheSameName) {
     EXPECT_EQ(fixtures::readFile(path(s("invalid/Old.vpb"))), QByteArray("earlier"));
     EXPECT_TRUE(QFile::exists(path(s("invalid/Old 1.vpb"))));
     EXPECT_TRUE(vpbFiles().isEmpty());
+}
+
+TEST_F(LegacyUpdateTest, AVeryLongNameIsKeptWhileItsFileNameIsCut) {
+    const QString name = QString(5000, QLatin1Char('a')) + s(" 1");
+    fixtures::buildWeekOne(path(s("Long.vpb")), name);
+    LegacyUpdate update(root(), migration::workList({s("Long.vpb")}), &registry);
+    update.runAll();
+    const EntryReport& report = update.reports()[0];
+    ASSERT_EQ(report.status, EntryReport::Status::Converted)
+        << report.problems.join(s("; ")).toStdString();
+    const QString file = QString(118, QLatin1Char('a')) + s("_1.json");
+    EXPECT_EQ(report.jsonFileName, file);
+    EXPECT_TRUE(vpbFiles().isEmpty());
+    // The document saves under the file it was written to, so the registry's check agrees.
+    auto opened = document::Playbook::open(file, root());
+    ASSERT_TRUE(opened.playbook);
+    EXPECT_EQ(opened.playbook->name(), name);
+    EXPECT_EQ(opened.playbook->filename(), file);
+}
+
+TEST_F(LegacyUpdateTest, APlaybookWhoseDocumentCannotBeWrittenIsSetAsideWithItsReason) {
+    ASSERT_TRUE(LegacyDatabase::create(path(s("Old.vpb")), 1, s("Old")));
+    fixtures::buildWeekOne(path(s("Week 1.vpb")));
+    ConsoleCapture console;
+    LegacyUpdate update(root(), migration::workList({s("Old.vpb"), s("Week 1.vpb")}), &registry);
+    update.step();
+    // Taken after the names were listed: the write fails as on a full disk.
+    ASSERT_TRUE(QDir(root()).mkpath(s("Week_1.json/blocked")));
+    const EntryReport& report = update.step();
+    EXPECT_EQ(report.status, EntryReport::Status::WriteFailed);
+    EXPECT_EQ(report.setAsideAs, s("invalid/Week 1.vpb"));
+    EXPECT_TRUE(vpbFiles().isEmpty());
+    EXPECT_TRUE(registry.calls.empty());
+    EXPECT_TRUE(console.contains(s("(E) Can't write converted playbook Week_1.json: ")));
+    EXPECT_EQ(update.summary()["failed"], Json::array({"Week 1.vpb"}));
+}
+
+TEST_F(LegacyUpdateTest, ValuesTheAppCannotReadAreLeftOutAndTheOriginalKept) {
+    {
+        auto db = LegacyDatabase::create(path(s("Odd.vpb")), 2, s("Odd"));
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->exec(s("UPDATE metadata SET id = 9223372036854775807")));
+        fixtures::insert(*db, "plays", {{s("id"), 1}, {s("animationSpeed"), s("fast")}});
+        fixtures::insert(*db, "players",
+                         {{s("id"), 1},
+                          {s("type"), s("QB")},
+                          {s("x"), s("left")},
+                          {s("y"), 0.5},
+                          {s("playId"), 1}});
+    }
+    LegacyUpdate update(root(), migration::workList({s("Odd.vpb")}), &registry);
+    update.runAll();
+    const EntryReport& report = update.reports()[0];
+    EXPECT_EQ(report.status, EntryReport::Status::Partial);
+    EXPECT_EQ(report.problems,
+              QStringList({s("id is not a whole number from -1 to 9007199254740992"),
+                           s("plays[0].animationSpeed is not a number"),
+                           s("plays[0].players[0].x is not a number")}));
+    EXPECT_EQ(report.setAsideAs, s("invalid/Odd.vpb"));
+    const Json written = fixtures::readJson(path(s("Odd.json")));
+    EXPECT_FALSE(written.contains("id"));
+    EXPECT_EQ(written["plays"][0]["players"][0]["y"], 0.5);
+    EXPECT_FALSE(written["plays"][0]["players"][0].contains("x"));
+    EXPECT_TRUE(document::Playbook::open(s("Odd.json"), root()).playbook);
 }

@@ -19,15 +19,7 @@ TEST(LegacyWorkListTest, LegacyPlaybooksAreTheVpbEntriesInListingOrderThenTheSes
     EXPECT_EQ(workList({}), QStringList{s("settings/session.db")});
 }
 
-TEST(LegacyWorkListTest, OnlyTheFinalExtensionChanges) {
-    const std::vector<std::pair<const char*, const char*>> cases = {
-        {"Week 1.vpb", "Week 1.json"},
-        {"x.vpb.vpb", "x.vpb.json"},
-        {"settings/session.db", "settings/session.json"},
-        {"noextension", "noextension.json"},
-        {"dir.d/file", "dir.d/file.json"},
-    };
-    for (const auto& [entry, json] : cases) EXPECT_EQ(jsonName(s(entry)), s(json)) << entry;
+TEST(LegacyWorkListTest, FallbackNameDropsOnlyTheFinalExtension) {
     EXPECT_EQ(fallbackDocumentName(s("x.vpb.vpb")), s("x.vpb"));
     EXPECT_EQ(fallbackDocumentName(s("settings/session.db")), s("session"));
     EXPECT_EQ(fallbackDocumentName(s(".vpb")), s("myPlayBook"));
