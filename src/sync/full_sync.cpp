@@ -179,6 +179,7 @@ FullSync::Target FullSync::target(std::size_t item) const {
 
 std::optional<FullSync::Target> FullSync::writeDownload(std::size_t item, const Json& data) {
     const Json& entry = m_playbooks[item];
+    if (!m_sync.acceptDownload(entry, data)) return std::nullopt;
     const Target into = target(item);
     Playbook document(entry, m_sync.m_files.documentsDirectory());
     if (data.is_object()) document.set(data);
