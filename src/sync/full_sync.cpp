@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QTimer>
 
 #include "document/file_key.h"
 #include "storage/playbook_manager.h"
@@ -128,14 +129,21 @@ void FullSync::itemResult(std::size_t item, const Json& result) {
     }
     --m_running;
     const Json& entry = m_playbooks[item];
+    std::optional<Target> written;
     if (VantrelNetwork::isFailure(result)) {
         // The device copy stays as it was; the next synchronisation tries again.
         m_failed << jsonutil::text(entry, "name");
     } else if (result.value("action", std::string()) == "get") {
-        if (!takeDownload(item, result["data"])) m_failed << jsonutil::text(entry, "name");
+        written = writeDownload(item, result["data"]);
+        if (!written) m_failed << jsonutil::text(entry, "name");
     }
+    // Answers that arrive together are registered together, in one transaction of their own
+    // once this turn of the event loop has delivered them.
+    m_answered.push_back({item, std::move(written)});
+    if (m_answered.size() == 1)
+        QTimer::singleShot(0, &m_sync.m_network,
+                           [self = shared_from_this()] { self->registerAnswered(); });
     pumpDownloads();
-    itemHandled();
 }
 
 std::optional<PlaybookRow> FullSync::deviceRow(const Json& entry) {
@@ -169,35 +177,50 @@ FullSync::Target FullSync::target(std::size_t item) const {
     return {unused, document::fileKey(unused) + QStringLiteral(".json")};
 }
 
-bool FullSync::takeDownload(std::size_t item, const Json& data) {
-    PlaybookManager& playbooks = m_sync.m_playbooks;
+std::optional<FullSync::Target> FullSync::writeDownload(std::size_t item, const Json& data) {
     const Json& entry = m_playbooks[item];
-    const qint64 networkId = jsonutil::integer(entry, "id");
+    if (!m_sync.acceptDownload(entry, data)) return std::nullopt;
     const Target into = target(item);
     Playbook document(entry, m_sync.m_files.documentsDirectory());
     if (data.is_object()) document.set(data);
     document.set({{"name", into.name.toStdString()}});
     document.setFilename(into.filename);
-    // The file first: a row that records the service's time always has its copy.
-    if (!document.save()) return false;
-    confirmed_copies::keepSaved(m_sync.m_files.documentsDirectory(), networkId,
+    if (!document.save()) return std::nullopt;
+    confirmed_copies::keepSaved(m_sync.m_files.documentsDirectory(), jsonutil::integer(entry, "id"),
                                 document.getFilePath());
-    const auto& row = m_rows[item];
-    qint64 id = 0;
+    return into;
+}
+
+void FullSync::registerAnswered() {
+    if (m_ended) return;
+    PlaybookManager& playbooks = m_sync.m_playbooks;
+    std::vector<Answered> answered;
+    answered.swap(m_answered);
+    std::vector<qint64> ids(answered.size(), 0);
     {
         const auto batch = m_sync.m_registry.batch();
-        if (row && (row->filename != into.filename || row->friendlyName != into.name))
-            m_sync.m_registry.setNameAndFile(row->id, into.name, into.filename);
-        // The list's record carries the service's time, which the row keeps.
-        Playbook listed(entry, m_sync.m_files.documentsDirectory());
-        listed.set({{"name", into.name.toStdString()}});
-        listed.setFilename(into.filename);
-        id = playbooks.registerPlaybook(listed, true);
+        for (std::size_t i = 0; i < answered.size(); ++i) {
+            const auto& [item, into] = answered[i];
+            if (!into) continue;
+            const auto& row = m_rows[item];
+            if (row && (row->filename != into->filename || row->friendlyName != into->name))
+                m_sync.m_registry.setNameAndFile(row->id, into->name, into->filename);
+            // The list's record carries the service's time, which the row keeps.
+            Playbook listed(m_playbooks[item], m_sync.m_files.documentsDirectory());
+            listed.set({{"name", into->name.toStdString()}});
+            listed.setFilename(into->filename);
+            ids[i] = playbooks.registerPlaybook(listed, true);
+        }
     }
-    // Renamed on the service: the copy under the old name goes.
-    if (row && row->filename != into.filename) QFile::remove(m_sync.m_files.path(row->filename));
-    if (playbooks.activeId() == id) playbooks.reloadActivePlaybook(m_changed[item]);
-    return true;
+    for (std::size_t i = 0; i < answered.size(); ++i) {
+        const auto& [item, into] = answered[i];
+        const auto& row = m_rows[item];
+        // Renamed on the service: the copy under the old name goes.
+        if (into && row && row->filename != into->filename)
+            QFile::remove(m_sync.m_files.path(row->filename));
+        if (into && playbooks.activeId() == ids[i]) playbooks.reloadActivePlaybook(m_changed[item]);
+    }
+    for (std::size_t i = 0; i < answered.size(); ++i) itemHandled();
 }
 
 void FullSync::itemHandled() {

@@ -38,9 +38,12 @@ private:
     // name's file unless another service playbook keeps that file.
     std::optional<PlaybookRow> deviceRow(const Json& entry);
     Target target(std::size_t item) const;
-    // Writes a downloaded playbook into its target and registers it; false when it could not
-    // be written (the device copy and its row stay as they were).
-    bool takeDownload(std::size_t item, const Json& data);
+    // Writes a downloaded playbook into its target (and its confirmed copy); nothing when it
+    // could not be written (the device copy and its row stay as they were).
+    std::optional<Target> writeDownload(std::size_t item, const Json& data);
+    // Registers the playbooks answered since the last call, in one transaction, then counts
+    // them handled. A file written before its row is stored is found again (see target).
+    void registerAnswered();
     void pumpDownloads();
     void itemResult(std::size_t item, const Json& result);
     // One more service playbook is done with: progress, and the end after the last one.
@@ -68,4 +71,9 @@ private:
     std::vector<bool> m_changed;
     QStringList m_failed;  // names of the playbooks whose download failed
     bool m_ended = false;
+    struct Answered {
+        std::size_t item = 0;
+        std::optional<Target> written;  // the download's file, when one was written
+    };
+    std::vector<Answered> m_answered;
 };

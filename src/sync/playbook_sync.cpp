@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include "document/document_shape.h"
+#include "shell/debug.h"
 #include "storage/playbook_manager.h"
 #include "sync/confirmed_copies.h"
 #include "sync/full_sync.h"
@@ -37,6 +39,27 @@ void PlaybookSync::takeSnapshot() {
 void PlaybookSync::finish(const Callback& callback, const SyncResult& result) {
     m_busy = false;
     if (callback) callback(result);
+}
+
+bool PlaybookSync::acceptDownload(const Json& listed, const Json& data) const {
+    // A client with the right to edit can leave anything on the service: what is not a
+    // playbook never replaces the device copy.
+    const auto fault = document::shapeError(data);
+    if (!fault) return true;
+    debug::consolePrint(QStringLiteral("(E) The Vantrel Network copy of '%1' is not a playbook, "
+                                       "the device keeps its own: %2")
+                            .arg(jsonutil::scalarText(listed, "name"), *fault));
+    return false;
+}
+
+SyncResult PlaybookSync::answerOrRefusal(const Json& answer, bool taken) const {
+    if (taken || !VantrelNetwork::isSuccess(answer)) return SyncResult::fromService(answer);
+    // The refused copy is not passed on (nor copied: it may nest without end).
+    SyncResult result = SyncResult::failure();
+    result.action = jsonutil::text(answer, "action");
+    result.status = int(jsonutil::integer(answer, "status"));
+    result.message = QStringLiteral("The playbook on Vantrel Network is damaged");
+    return result;
 }
 
 void PlaybookSync::syncPlaybooks(const QString& mode, Callback callback) {
@@ -92,35 +115,37 @@ void PlaybookSync::syncActive(const Callback& callback) {
 
 void PlaybookSync::upload(qint64 id, qint64 networkId, const Json& changes,
                           const Callback& callback) {
-    auto passOn = [this, callback](const Json& result) {
-        finish(callback, SyncResult::fromService(result));
-    };
+    auto passOn = [this, callback](const SyncResult& result) { finish(callback, result); };
     m_network.update(networkId, changes, [this, id, networkId, passOn](const Json& result) {
         if (!VantrelNetwork::isSuccess(result)) {
-            passOn(result);
+            passOn(SyncResult::fromService(result));
             return;
         }
         m_network.get(networkId, [this, id, networkId, passOn](const Json& answer) {
             if (!VantrelNetwork::isSuccess(answer)) {
-                if (VantrelNetwork::isFailure(answer)) passOn(answer);
+                if (VantrelNetwork::isFailure(answer)) passOn(SyncResult::fromService(answer));
                 return;
             }
             const Json& data = answer["data"];
+            const auto sent = m_registry.row(id);
+            if (!acceptDownload(Json{{"name", sent ? sent->friendlyName : QString()}}, data)) {
+                passOn(answerOrRefusal(answer, false));
+                return;
+            }
             m_registry.setServiceUpdatedAt(networkId, jsonutil::scalarText(data, "updatedAt"));
             // The copy goes into the playbook that was sent, which need not be active any more.
-            const auto sent = m_registry.row(id);
-            if (sent && sent->networkId == networkId && data.is_object() && data.contains("name") &&
+            if (sent && sent->networkId == networkId && data.contains("name") &&
                 data["name"].is_string()) {
                 // Under the device's name for it, which may carry a number the service's lacks.
-                Playbook downloaded(data, m_files.documentsDirectory());
-                downloaded.set({{"name", sent->friendlyName.toStdString()}});
-                downloaded.setFilename(sent->filename);
-                if (downloaded.save())
+                Playbook copy(data, m_files.documentsDirectory());
+                copy.set({{"name", sent->friendlyName.toStdString()}});
+                copy.setFilename(sent->filename);
+                if (copy.save())
                     confirmed_copies::keepSaved(m_files.documentsDirectory(), networkId,
-                                                downloaded.getFilePath());
+                                                copy.getFilePath());
                 if (m_playbooks.activeId() == id) m_playbooks.reloadActivePlaybook(false);
             }
-            passOn(answer);
+            passOn(SyncResult::fromService(answer));
         });
     });
 }
@@ -147,8 +172,11 @@ void PlaybookSync::keepPlaybook(qint64 id, Callback callback) {
         // The device copy still carries its local ids: the service's copy replaces it, so that
         // later change sets name the service's records.
         m_network.get(networkId, [this, id, filename, networkId, callback](const Json& answer) {
-            if (VantrelNetwork::isSuccess(answer) && answer["data"].is_object() &&
-                answer["data"].contains("name")) {
+            const bool taken =
+                VantrelNetwork::isSuccess(answer) &&
+                acceptDownload(Json{{"name", PlaybookManager::nameFromFile(filename)}},
+                               answer["data"]);
+            if (taken && answer["data"].contains("name")) {
                 const Json& data = answer["data"];
                 Playbook copy(data, m_files.documentsDirectory());
                 copy.setFilename(filename);
@@ -159,7 +187,7 @@ void PlaybookSync::keepPlaybook(qint64 id, Callback callback) {
                 if (m_playbooks.activeId() == id) m_playbooks.reloadActivePlaybook(false);
             }
             if (callback && VantrelNetwork::isFinal(answer))
-                callback(SyncResult::fromService(answer));
+                callback(answerOrRefusal(answer, taken));
         });
     });
 }

@@ -62,6 +62,11 @@ private:
     void upload(qint64 id, qint64 networkId, const Json& changes, const Callback& callback);
     // Clears busy and hands a final result to the callback.
     void finish(const Callback& callback, const SyncResult& result);
+    // True when the service's copy of `listed` has the shape of a playbook document; otherwise
+    // the reason is logged and the device copy must stay as it is.
+    bool acceptDownload(const Json& listed, const Json& data) const;
+    // The service's answer, or a failure in its place when its copy cannot be taken.
+    SyncResult answerOrRefusal(const Json& answer, bool taken) const;
 
     PlaybookManager& m_playbooks;
     PlaybookRegistry& m_registry;

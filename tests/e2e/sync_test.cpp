@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include "support/console_capture.h"
 #include "support/network_fixture.h"
 #include "sync/playbook_sync.h"
 
@@ -75,6 +76,26 @@ protected:
             }
         ASSERT_TRUE(found) << playName;
         ASSERT_TRUE(active->save());
+    }
+
+    // Puts `document` in the service's store as the playbook's content, as a faulty or hostile
+    // client could have left it, with a later time so that devices fetch it.
+    void storeOnService(qint64 id, const QByteArray& document) {
+        {
+            QSqlDatabase store =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("store"));
+            store.setDatabaseName(serviceDir.filePath(QStringLiteral("network.db")));
+            ASSERT_TRUE(store.open());
+            QSqlQuery update(store);
+            update.prepare(
+                QStringLiteral("UPDATE playbooks SET document = ?, revision = revision + "
+                               "1, updated_at = '2099-01-01 00:00:00.000' WHERE id = ?"));
+            update.addBindValue(document);
+            update.addBindValue(id);
+            ASSERT_TRUE(update.exec());
+            ASSERT_EQ(update.numRowsAffected(), 1);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("store"));
     }
 
     static std::set<std::string> playNames(const Json& document) {
@@ -366,7 +387,7 @@ TEST_F(SyncTest, CancellingTheLastConflictStillEndsTheSyncInFull) {
 
 TEST_F(SyncTest, AFailedDownloadEndsTheSyncOnceWhenTheOthersAreWritten) {
     auto first = coachDevice();
-    constexpr int kBooks = 8;
+    constexpr int kBooks = 12;
     std::vector<qint64> ids;
     for (int n = 1; n <= kBooks; ++n)
         ids.push_back(keep(*first, QStringLiteral("Book %1").arg(n), 1));
@@ -377,16 +398,16 @@ TEST_F(SyncTest, AFailedDownloadEndsTheSyncOnceWhenTheOthersAreWritten) {
         {"Vantrel-Application-Id", network_test::kAppId},
         {"Vantrel-Session-Id", first->session().sessionToken.toStdString()}};
 
-    // At the first result no download beyond the handled ones plus the four under way has
-    // started: the service loses the next one before it is asked for.
+    // By the first result at most the four downloads under way have ended and four more have
+    // started: the service loses the ninth before it is asked for, with three to follow it.
     std::optional<std::size_t> lost;
     std::vector<SyncResult> finals;
     bool busyMeanwhile = true;
     std::vector<QString> missingAtTheEnd;
     second->manager().syncPlaybooks(QStringLiteral("all"), [&](const SyncResult& r) {
         if (!lost) {
-            lost = std::size_t(r.current) + PlaybookSync::maxParallelDownloads;
-            ASSERT_LT(*lost, ids.size());
+            lost = 2 * PlaybookSync::maxParallelDownloads;
+            ASSERT_LE(r.current, PlaybookSync::maxParallelDownloads);
             auto deleted = service.Delete("/api/playbooks/" + std::to_string(ids[*lost]), headers);
             ASSERT_TRUE(deleted && deleted->status == 200);
         }
@@ -514,4 +535,30 @@ TEST_F(SyncTest, AFileWrittenBeforeItsRowIsTakenAgainRatherThanCopied) {
     ASSERT_TRUE(succeeded(second->sync()));
     EXPECT_EQ(row(*second, QStringLiteral("Trips.json"))["networkId"], trips);
     EXPECT_FALSE(QFileInfo::exists(second->dir.filePath(QStringLiteral("Trips_1.json"))));
+}
+
+TEST_F(SyncTest, ADownloadWithoutTheShapeOfAPlaybookIsRefusedAndTheOthersGoOn) {
+    auto first = coachDevice();
+    const qint64 trips = keep(*first, QStringLiteral("Trips"), 2);
+    keep(*first, QStringLiteral("Spread"), 1);
+    auto second = coachDevice();
+    ASSERT_TRUE(succeeded(second->sync()));
+    renamePlay(*first, "Play 1", "Curl");
+    ASSERT_TRUE(succeeded(first->sync(QStringLiteral("active"))));
+    storeOnService(trips, R"({"plays":5})");
+
+    for (int round = 1; round <= 2; ++round) {
+        ConsoleCapture console;
+        const auto results = second->sync();
+        ASSERT_FALSE(results.empty());
+        const SyncResult& final = results.back();
+        EXPECT_EQ(final.kind, SyncResult::Kind::failure) << round;
+        EXPECT_EQ(final.failedPlaybooks, QStringList{QStringLiteral("Trips")}) << round;
+        EXPECT_TRUE(console.contains(QStringLiteral("(E) "))) << console.text().toStdString();
+        EXPECT_EQ(playNames(second->manager().openPlaybook(QStringLiteral("Trips.json"))->data()),
+                  (std::set<std::string>{"Play 1", "Play 2"}));
+        EXPECT_EQ(playNames(second->manager().openPlaybook(QStringLiteral("Spread.json"))->data()),
+                  (std::set<std::string>{"Curl"}));
+        EXPECT_FALSE(second->manager().isBusy());
+    }
 }
