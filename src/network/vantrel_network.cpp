@@ -11,6 +11,7 @@
 #include <QUrlQuery>
 #include <stdexcept>
 
+#include "document/document_shape.h"
 #include "network/form.h"
 #include "shell/debug.h"
 
@@ -22,8 +23,11 @@ constexpr int kTransferTimeoutMs = 60000;
 // Bodies from this size on (whole playbooks) are parsed off the app's thread.
 constexpr qsizetype kParseAsideBytes = 32 * 1024;
 
+// Answers are outside input too: read within the document reader's nesting limit, so that no
+// answer can exhaust the stack of whatever copies or writes it later.
 Json parseBody(const QByteArray& text) {
-    return Json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+    std::optional<Json> parsed = document::parseJson(text);
+    return parsed ? std::move(*parsed) : Json(Json::value_t::discarded);
 }
 
 Json record(const QString& action) {

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "document/document_shape.h"
+
 namespace confirmed_copies {
 namespace {
 
@@ -28,8 +30,8 @@ std::optional<Json> load(const QString& documentsDirectory, qint64 networkId) {
     QFile file(pathOf(documentsDirectory, networkId));
     if (networkId <= 0 || !file.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray bytes = file.readAll();
-    Json data = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-    if (!data.is_object()) return std::nullopt;
+    std::optional<Json> data = document::parseJson(bytes);
+    if (!data || !data->is_object()) return std::nullopt;
     return data;
 }
 
