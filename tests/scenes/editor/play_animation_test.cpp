@@ -257,3 +257,65 @@ TEST_F(RunTest, RunsWhereNothingIsLeftToMoveEnd) {
         pass().resetBallPosition();
     }
 }
+
+// "Hide Routes": the route layers and the pass lines fade out with Run and come back with a
+// pause and with the end; the ball stays.
+TEST_F(RunTest, HiddenRoutesFadeOutWithTheRunAndBack) {
+    storage->files.createDefaultDirectories();
+    storage->files.saveValue(QStringLiteral("animationSetting.txt"), false);
+    open();
+    FieldPlayer* qb = place("QB", "offense", 100, 400);
+    FieldPlayer* x = place("X", "offense", 500, 500);
+    route(x, "normal", {{500, 321.6}});  // 1 s
+    pass().addStep(Origin::player, qb);
+    pass().addStep(Origin::player, x);
+    platform::Group* offense = editor()->layer(EditorLayer::offensiveRoutes);
+    platform::Group* defense = editor()->layer(EditorLayer::defensiveRoutes);
+    platform::Group* lines = editor()->layer(EditorLayer::passLines);
+    run();
+    timeline.advance(120);
+    EXPECT_GT(offense->alpha(), 0);
+    EXPECT_LT(offense->alpha(), 1);
+    timeline.advance(200);
+    for (platform::Group* layer : {offense, defense, lines}) {
+        EXPECT_FALSE(layer->isVisible());
+        EXPECT_DOUBLE_EQ(layer->alpha(), 0);
+    }
+    EXPECT_TRUE(pass().ball()->isVisible());
+
+    run();  // paused: back in view
+    timeline.advance(600);
+    for (platform::Group* layer : {offense, defense, lines}) {
+        EXPECT_TRUE(layer->isVisible());
+        EXPECT_DOUBLE_EQ(layer->alpha(), 1);
+    }
+    run();  // resumed: they stay
+    timeline.advance(300);
+    EXPECT_TRUE(offense->isVisible());
+    EXPECT_DOUBLE_EQ(offense->alpha(), 1);
+
+    timeline.advance(3000);
+    ASSERT_EQ(state(), "ended");
+    EXPECT_TRUE(offense->isVisible());
+    EXPECT_DOUBLE_EQ(offense->alpha(), 1);
+}
+
+// The playbook manager's "runToggle" works the Run switch.
+TEST_F(RunTest, RunToggleFromThePlaybookManagerPausesAndResumes) {
+    open();
+    FieldPlayer* x = place("X", "offense", 200, 500);
+    route(x, "normal", {{379.2, 500}});
+    run();
+    timeline.advance(300);
+    send(QStringLiteral("runToggle"));
+    EXPECT_EQ(state(), "paused");
+    EXPECT_FALSE(runSwitchOn());
+    const QPointF held = at(x);
+    timeline.advance(500);
+    EXPECT_EQ(at(x), held);
+    send(QStringLiteral("runToggle"));
+    EXPECT_EQ(state(), "playing");
+    EXPECT_TRUE(runSwitchOn());
+    timeline.advance(200);
+    EXPECT_GT(x->x(), held.x());
+}
