@@ -282,11 +282,13 @@ void PlayAnimation::onPassStep(std::optional<int> step) {
         for (int order = 1; order <= 2; ++order) {
             Route* route = taken->owner->route(order);
             if (route == nullptr || route->tip != taken->touchTarget) continue;
-            if (m_waiting.count(route))
-                stepRoute(*route, route->currentPointNumber, true);
-            else if (!m_moving.count(route))
-                // Its player is still on its first route: this one runs with the ball when due.
+            if (m_moving.count(route)) continue;
+            const Route* other = taken->owner->route(order == 1 ? 2 : 1);
+            if (other != nullptr && m_moving.count(other))
+                // Its player is still on its other route: this one runs with the ball when due.
                 m_released.insert(route);
+            else
+                stepRoute(*route, route->currentPointNumber, true);
         }
     }
     endIfStill();
@@ -309,8 +311,23 @@ void PlayAnimation::endPlay() {
     if (PassManager* pass = passes()) pass->setPausePass(true);
     players().physics().pause();
     frame().context().timeline.cancelAllTweens();
+    // An ended run keeps nothing of its players or routes: they may be deleted before a rewind.
+    clearLists();
     setRunSwitch(false);
     showRoutes();
+}
+
+void PlayAnimation::clearLists() {
+    for (Route* route : m_preSnap) route->currentPointNumber = 0;
+    for (Route* route : m_postSnap) route->currentPointNumber = 0;
+    m_preSnap.clear();
+    m_inMotion.clear();
+    m_postSnap.clear();
+    m_running.clear();
+    m_waiting.clear();
+    m_moving.clear();
+    m_released.clear();
+    m_preSnapPhase = false;
 }
 
 void PlayAnimation::rewindPlay() {
@@ -330,16 +347,7 @@ void PlayAnimation::stopPlay() {
     PassManager* pass = passes();
     if (pass != nullptr) pass->setPausePass(true);
     players().physics().pause();
-    for (Route* route : m_preSnap) route->currentPointNumber = 0;
-    for (Route* route : m_postSnap) route->currentPointNumber = 0;
-    m_preSnap.clear();
-    m_inMotion.clear();
-    m_postSnap.clear();
-    m_running.clear();
-    m_waiting.clear();
-    m_moving.clear();
-    m_released.clear();
-    m_preSnapPhase = false;
+    clearLists();
     for (FieldPlayer* player : players().players()) {
         // Start positions are taken when a run starts: a play that never ran stays put.
         if (m_moved) player->setPosition(player->xS, player->yS);
@@ -380,8 +388,9 @@ void PlayAnimation::showRoutes() {
 
 void PlayAnimation::dump(Json& state) const {
     const Players::RunState& run = players().runState();
-    const char* name = run.playRunning    ? (run.pause ? "paused" : "playing")
-                       : run.animationEnd ? "ended"
-                                          : "idle";
+    // A rewind keeps animationEnd; the players are back, so the run is idle again.
+    const char* name = run.playRunning               ? (run.pause ? "paused" : "playing")
+                       : run.animationEnd && m_moved ? "ended"
+                                                     : "idle";
     state["run"] = {{"state", name}, {"preSnapPhase", m_preSnapPhase}};
 }

@@ -45,6 +45,7 @@ private:
     void onPassStep(std::optional<int> step);
     void endIfStill();
     void endPlay();
+    void clearLists();
     // A post-snap route that stays put until the ball starts it.
     bool waitsForBall(const Route& route, bool byBall) const;
     // The first route of `player` left in the post-snap list, or null.

@@ -111,9 +111,11 @@ TEST_F(RunTest, PauseHoldsThePlayersAndResumeContinuesTheSameMove) {
     route(x, "normal", {{379.2, 500}});
     const double start = run();
     timeline.advance(400);
+    EXPECT_TRUE(players().physics().isRunning());
     const double paused = run();
     const QPointF held = at(x);
     EXPECT_EQ(state(), "paused");
+    EXPECT_FALSE(players().physics().isRunning());
     EXPECT_FALSE(runSwitchOn());
     EXPECT_TRUE(resetShown());
     EXPECT_TRUE(editor()->touchPlayers());
@@ -122,6 +124,7 @@ TEST_F(RunTest, PauseHoldsThePlayersAndResumeContinuesTheSameMove) {
 
     const double resumed = run();
     EXPECT_EQ(state(), "playing");
+    EXPECT_TRUE(players().physics().isRunning());
     EXPECT_FALSE(editor()->touchPlayers());
     // 1 s of moving in all, the pause not counted.
     const double due = 1000 - (paused - start) + resumed;
@@ -130,6 +133,7 @@ TEST_F(RunTest, PauseHoldsThePlayersAndResumeContinuesTheSameMove) {
     timeline.advance(2 * kFrame);
     EXPECT_DOUBLE_EQ(x->x(), 379.2);
     EXPECT_EQ(state(), "ended");
+    EXPECT_FALSE(players().physics().isRunning());
 }
 
 TEST_F(RunTest, ResetPutsPlayersAndBallBack) {
@@ -318,4 +322,51 @@ TEST_F(RunTest, RunToggleFromThePlaybookManagerPausesAndResumes) {
     EXPECT_TRUE(runSwitchOn());
     timeline.advance(200);
     EXPECT_GT(x->x(), held.x());
+}
+
+// A pass to the end of route 1, then a run along route 2: the receiver runs route 1, catches and
+// runs route 2 with the ball.
+TEST_F(RunTest, AReceiverCatchesAtRouteOnesEndAndRunsRouteTwoWithTheBall) {
+    open();
+    FieldPlayer* qb = place("QB", "offense", 100, 600);
+    FieldPlayer* x = place("X", "offense", 500, 600);
+    Route& first = route(x, "normal", {{500, 420.8}});     // 1 s
+    Route& second = route(x, "normal", {{679.2, 420.8}});  // 1 s more
+    pass().addStep(Origin::player, qb);
+    pass().addStep(Origin::routeEnd, first.tip);
+    pass().addStep(Origin::routeEnd, second.tip);
+    ASSERT_EQ(pass().steps()[2]->moveType, 1);
+    run();
+    timeline.advance(500);
+    EXPECT_LT(x->y(), 600);
+    EXPECT_EQ(x->x(), 500);
+    timeline.advance(4000);
+    EXPECT_EQ(at(x), QPointF(679.2, 420.8));
+    EXPECT_NEAR(pass().ball()->x(), 679.2 + 8, 0.01);
+    EXPECT_EQ(state(), "ended");
+}
+
+// A pass to a receiver standing still, then a run along its second route: it runs with the ball
+// while its first route still waits. The ended run keeps nothing of the receiver, which may
+// then be deleted before the rewind.
+TEST_F(RunTest, AnEndedRunLetsGoOfItsPlayers) {
+    open();
+    FieldPlayer* qb = place("QB", "offense", 100, 600);
+    FieldPlayer* x = place("X", "offense", 548, 600);
+    FieldPlayer* y = place("Y", "offense", 800, 600);
+    route(x, "normal", {{548, 500}});
+    Route& second = route(x, "normal", {{648, 500}});
+    route(y, "normal", {{800, 500}});
+    pass().addStep(Origin::player, qb);
+    pass().addStep(Origin::player, x);
+    pass().addStep(Origin::routeEnd, second.tip);
+    ASSERT_EQ(pass().steps()[2]->moveType, 1);
+    run();
+    timeline.advance(6000);
+    ASSERT_EQ(state(), "ended");
+    EXPECT_EQ(at(x), QPointF(648, 500));
+    players().deletePlayer(*x);
+    tap(QStringLiteral("buttonReset"));
+    EXPECT_EQ(state(), "idle");
+    EXPECT_EQ(at(y), QPointF(800, 600));
 }
