@@ -3,6 +3,7 @@
 #include "scenes/editor/field.h"
 #include "scenes/editor/palette.h"
 #include "scenes/editor/pass_manager.h"
+#include "scenes/editor/play_animation.h"
 #include "scenes/editor/play_flip.h"
 #include "scenes/editor/player_settings.h"
 #include "scenes/editor/players.h"
@@ -21,7 +22,7 @@ EditorFeatureFactories all() {
         makeEditorFeature<Players>(),        makeEditorFeature<Routes>(),
         makeEditorFeature<PlayerPalette>(),  makeEditorFeature<PlayerSettings>(),
         makeEditorFeature<TrashBar>(),       makeEditorFeature<PlayFlip>(),
-        makeEditorFeature<PassManager>(),
+        makeEditorFeature<PassManager>(),    makeEditorFeature<PlayAnimation>(),
     };
 }
 

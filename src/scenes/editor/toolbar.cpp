@@ -4,6 +4,7 @@
 #include "scenes/editor/palette.h"
 #include "scenes/editor/panels.h"
 #include "scenes/editor/pass_manager.h"
+#include "scenes/editor/play_animation.h"
 #include "scenes/editor/routes.h"
 #include "scenes/editor/top_bar.h"
 #include "scenes/scene_context.h"
@@ -78,10 +79,14 @@ void Toolbar::buildBars() {
 void Toolbar::buildTopSwitches() {
     const VisibleArea& area = frame().area();
     const double y = area.top + top_bar::kTopY;
-    // A press alone leaves the switch off: the play animation sets it while a run plays.
-    m_buttonRun =
-        newSwitch("buttonRun", QString(), QStringLiteral("animate"), area.left + top_bar::kRunX, y,
-                  [](Switch& button) { button.setState(false); });
+    // The play animation sets the switch as the run goes; without it a press leaves it off.
+    m_buttonRun = newSwitch("buttonRun", QString(), QStringLiteral("animate"),
+                            area.left + top_bar::kRunX, y, [this](Switch& button) {
+                                if (PlayAnimation* run = frame().feature<PlayAnimation>())
+                                    run->toggleRun();
+                                else
+                                    button.setState(false);
+                            });
     m_buttonReset = new Button({.x = area.left + top_bar::kSaveX,
                                 .y = y,
                                 .width = 100,
@@ -282,6 +287,10 @@ void Toolbar::playBooksPressed(Switch* button) {
     // The playbook list closes the plays list.
     m_playBookB->setState(false);
     if (button != nullptr) button->setState(true);
+}
+
+void Toolbar::setRunSwitch(bool on) {
+    if (m_buttonRun) m_buttonRun->setState(on);
 }
 
 void Toolbar::showRunControls(bool runActive) {

@@ -22,6 +22,7 @@ public:
 
     // While a run is active the reset button takes the Save switch's place.
     void showRunControls(bool runActive);
+    void setRunSwitch(bool on);
     // straightLineMode: the "Straight lines" switch is on.
     bool straightLineMode() const { return m_straightLineMode; }
     // Where the palette's strip lies, in the player bar.
