@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <stdexcept>
 
 #include "document/backgrounds.h"
 #include "document/document_shape.h"
 #include "document/file_key.h"
 #include "shell/debug.h"
+#include "shell/whole_file.h"
 
 namespace document {
 
@@ -105,22 +105,14 @@ std::optional<QByteArray> Playbook::openRaw(const QString& path,
 }
 
 bool Playbook::save() {
-    QSaveFile file(getFilePath());
-    if (!file.open(QIODevice::WriteOnly)) {
-        debug::consolePrint(QStringLiteral("(W) Can't open playbook for writing: ") +
-                            file.errorString());
-        return false;
-    }
     dropDeleted(m_data["plays"]);
     const QString now = timestampNow();
     if (!m_data.contains("createdAt")) m_data["createdAt"] = now;
     m_data["updatedAt"] = now;
     const std::string text = m_data.dump();
-    if (file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        debug::consolePrint(QStringLiteral("(W) Can't open playbook for writing: ") +
-                            file.errorString());
+    QString error;
+    if (!whole_file::write(getFilePath(), QByteArray::fromStdString(text), &error)) {
+        debug::consolePrint(QStringLiteral("(W) Can't open playbook for writing: ") + error);
         return false;
     }
     return true;

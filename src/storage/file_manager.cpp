@@ -6,7 +6,7 @@
 
 #include "migration/legacy_work_list.h"
 #include "shell/debug.h"
-#include "storage/whole_file.h"
+#include "shell/whole_file.h"
 
 FileManager::FileManager(const AppConfig& config)
     : m_root(config.documentsDirectory), m_files(config.documentFiles) {}

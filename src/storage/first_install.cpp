@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "storage/whole_file.h"
+#include "shell/whole_file.h"
 
 namespace {
 

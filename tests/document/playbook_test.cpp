@@ -7,6 +7,7 @@
 
 #include "document/playbook.h"
 #include "support/console_capture.h"
+#include "support/file_size_limit.h"
 #include "support/program_run.h"
 
 using document::Playbook;
@@ -164,6 +165,24 @@ TEST(Playbook, FailedSaveReportsFalseAndLeavesTheOldFile) {
 
     Playbook nowhere(Json{{"name", "x"}}, dir.filePath(QStringLiteral("missing/dir")));
     EXPECT_FALSE(nowhere.save());
+}
+
+TEST(Playbook, ASaveOntoAFullDiskReportsFalseAndLeavesTheOldFileWhole) {
+    QTemporaryDir dir;
+    Playbook playbook(Json{{"name", "Full"}}, dir.path());
+    ASSERT_TRUE(playbook.save());
+    QFile saved(playbook.getFilePath());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray before = saved.readAll();
+    saved.close();
+    // More than the disk holds, yet less than one write buffer: the loss shows only at the end.
+    for (int i = 0; i < 100; ++i) playbook.newPlay({{"name", "A play with a long enough name"}});
+    {
+        const FileSizeLimit disk(2 * 1024);
+        EXPECT_FALSE(playbook.save());
+    }
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), before);
 }
 
 TEST(Playbook, OpenRefusesFilesNestedTooDeepOrWithIdsOutOfRange) {

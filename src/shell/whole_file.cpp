@@ -1,4 +1,4 @@
-#include "storage/whole_file.h"
+#include "shell/whole_file.h"
 
 #include <QSaveFile>
 
