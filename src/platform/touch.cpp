@@ -78,7 +78,7 @@ DisplayObject* TouchDispatcher::focus(int touchId) const {
 void TouchDispatcher::collect(DisplayObject* object, QPointF content,
                               std::vector<DisplayObject*>& out) const {
     if (auto* group = qobject_cast<Group*>(object)) {
-        if (!group->isVisible() && !group->isHitTestable()) return;
+        if (!group->isHitTestable() && (!group->isVisible() || group->alpha() <= 0)) return;
         const auto& children = group->children();
         for (auto it = children.rbegin(); it != children.rend(); ++it) collect(*it, content, out);
         // A group takes touches that land on any of its children.

@@ -58,6 +58,25 @@ TEST_F(TouchTest, InvisibleObjectsTakeTouchesOnlyWhenHitTestable) {
     EXPECT_EQ(log.front(), "under:began");
 }
 
+TEST_F(TouchTest, AFullyTransparentGroupHidesItsChildrenFromTouches) {
+    square(QStringLiteral("under"), true);
+    Group* panel = display::newGroup(stage.root());
+    Shape* button = display::newRect(panel, 100, 100, 50, 50);
+    button->addTouchListener([this](TouchEvent& event) {
+        log.push_back(std::string("button:") + phaseName(event.phase).toStdString());
+        return true;
+    });
+    const std::pair<double, const char*> cases[] = {
+        {1, "button:began"}, {0.01, "button:began"}, {0, "under:began"}};
+    for (const auto& [alpha, expected] : cases) {
+        log.clear();
+        panel->setAlpha(alpha);
+        tap(100, 100);
+        EXPECT_EQ(log.front(), expected) << alpha;
+        EXPECT_EQ(button->receivesTouches(), alpha > 0) << alpha;
+    }
+}
+
 TEST_F(TouchTest, TheFocusedObjectGetsTheRestOfTheTouchWherever) {
     Shape* dragged = display::newRect(stage.root(), 100, 100, 50, 50);
     square(QStringLiteral("far"), true, 500, 500);
