@@ -195,8 +195,9 @@ bool DisplayObject::containsContentPoint(QPointF content) const {
 
 bool DisplayObject::receivesTouches() const {
     if (!m_hitTestable && (!isVisible() || alpha() <= 0)) return false;
+    // A hidden or fully transparent group hides its children from touches too.
     for (const Group* group = m_parent; group != nullptr; group = group->m_parent) {
-        if (!group->isVisible() && !group->isHitTestable()) return false;
+        if (!group->isHitTestable() && (!group->isVisible() || group->alpha() <= 0)) return false;
     }
     return true;
 }
@@ -250,7 +251,7 @@ void Group::insert(int index, DisplayObject* child) {
     m_children.insert(m_children.begin() + index, child);
     child->m_parent = this;
     child->m_item->setParentItem(m_item);
-    restack();
+    restack(static_cast<size_t>(index));
 }
 
 DisplayObject* Group::child(int index) const {
@@ -268,12 +269,15 @@ void Group::detach(DisplayObject* child) {
     child->m_parent = nullptr;
     child->m_item->setParentItem(nullptr);
     if (child->m_item->scene() != nullptr) child->m_item->scene()->removeItem(child->m_item);
-    restack();
+    // The others keep their order: their z-values still increase, gaps do not matter.
 }
 
-void Group::restack() {
-    for (size_t i = 0; i < m_children.size(); ++i)
-        m_children[i]->m_item->setZValue(static_cast<double>(i));
+void Group::restack(size_t from) {
+    // Each child lies one above the one before it, so an object added on top costs one step.
+    for (size_t i = from; i < m_children.size(); ++i) {
+        const double below = i == 0 ? -1 : m_children[i - 1]->m_item->zValue();
+        m_children[i]->m_item->setZValue(below + 1);
+    }
 }
 
 QRectF Group::childrenBounds() const {

@@ -114,7 +114,7 @@ public:
 
     // Whether a touch at this content point lands on the object itself (not its children).
     virtual bool containsContentPoint(QPointF content) const;
-    // Visible or hit-testable, and every enclosing group visible.
+    // Visible or hit-testable, and every enclosing group visible and not fully transparent.
     bool receivesTouches() const;
 
     // Points of a polyline; -1 for objects that have none.
@@ -183,7 +183,8 @@ private:
     friend class Stage;
     explicit Group(Stage* stage);  // the stage's root
     void detach(DisplayObject* child);
-    void restack();
+    // Stacks the children from `from` on over the ones below them.
+    void restack(size_t from);
 
     std::vector<DisplayObject*> m_children;  // owned; back to front
 };
