@@ -1,6 +1,5 @@
 // The palette strip's glide (one frame of the timeline while the strip eases out after a fling)
-// against an idle frame, and finishing a drawn route (smoothRoute) on a route of 10 and of 1,000
-// points drawn as the editor draws it: a line in the route's group.
+// against an idle frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -9,7 +8,6 @@
 #include "platform/stage.h"
 #include "platform/widgets/swipe_strip.h"
 #include "play/players_list.h"
-#include "play/smooth_curve.h"
 
 namespace {
 
@@ -62,22 +60,8 @@ void BM_IdleFrames(benchmark::State& state) {
         kGlideFrames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_SmoothRoute(benchmark::State& state) {
-    runtime::Timeline timeline;
-    platform::Stage stage{timeline};
-    platform::Group* route = platform::display::newGroup(stage.root());
-    platform::Line* line = platform::display::newLine(route, 100, 300, 101, 300);
-    for (int i = 2; i < state.range(0); ++i) line->append(100 + i, 300 + (i % 7) * 3);
-    for (auto _ : state) {
-        route->setAlpha(smooth_curve::kDrawingAlpha);
-        benchmark::DoNotOptimize(&smooth_curve::smoothRoute<platform::Group>({.route = route}));
-    }
-    state.SetLabel(std::to_string(line->numPoints()) + " points");
-}
-
 BENCHMARK(BM_StripGlide);
 BENCHMARK(BM_IdleFrames);
-BENCHMARK(BM_SmoothRoute)->Arg(10)->Arg(1000);
 
 }  // namespace
 

@@ -1,7 +1,6 @@
 #include "scenes/editor/routes.h"
 
 #include "play/route_geometry.h"
-#include "play/smooth_curve.h"
 #include "scenes/editor/editor_config.h"
 #include "scenes/editor/field_edits.h"
 #include "scenes/editor/pass_mode.h"
@@ -13,6 +12,11 @@
 using namespace platform;
 
 namespace {
+
+// smoothRoute: a finished route's lines become opaque; its points stay where they were drawn.
+void smoothRoute(Route& route) {
+    if (route.lineGroup) route.lineGroup->setAlpha(1);
+}
 
 // The tip pictures' own sizes.
 QSizeF tipSize(const QString& type) {
@@ -88,7 +92,7 @@ void Routes::redraw(Route& route) {
     for (size_t i = 1; i < route.points.size(); ++i)
         route_drawing::drawRouteLine(route, routesLayer(*route.owner), shownColor(route),
                                      route.points[i - 1], route.points[i]);
-    if (route.lineGroup) smooth_curve::smoothRoute<Group>({.route = route.lineGroup});
+    smoothRoute(route);
     if (route.tip) route.tip->toFront();
 }
 
@@ -108,7 +112,7 @@ void Routes::finishRoute(Route& route, std::optional<Route::Point> point) {
         return;
     }
     frame().edits().edit(FieldEdit::drawRoute, [&] {
-        if (route.lineGroup) smooth_curve::smoothRoute<Group>({.route = route.lineGroup});
+        smoothRoute(route);
         field.shrink(&player);
         if (Route* other = player.route(route.order == 1 ? 2 : 1); other && other->tip)
             field.shrink(other->tip);
