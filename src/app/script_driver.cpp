@@ -2,10 +2,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 
 #include "platform/controls.h"
 #include "platform/text_input.h"
+#include "shell/whole_file.h"
 
 namespace {
 
@@ -174,11 +174,9 @@ ScriptDriver::Result ScriptDriver::step(const Json& record) {
         return {};
     }
     if (key == "dump") {
-        QSaveFile file(value.get<QString>());
-        if (!file.open(QIODevice::WriteOnly))
+        if (!whole_file::write(value.get<QString>(),
+                               QByteArray::fromStdString(m_app.dumpState().dump(2))))
             return failure(QStringLiteral("cannot write the dump"));
-        file.write(QByteArray::fromStdString(m_app.dumpState().dump(2)));
-        if (!file.commit()) return failure(QStringLiteral("cannot write the dump"));
         return {};
     }
     return failure(QStringLiteral("unknown step"));

@@ -3,12 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <utility>
 
 #include "document/document_shape.h"
 #include "migration/legacy_work_list.h"
 #include "shell/debug.h"
+#include "shell/whole_file.h"
 
 namespace migration {
 
@@ -18,22 +18,7 @@ bool writeJsonAtomically(const QString& path, const Json& document, QString& err
         return false;
     }
     const std::string text = document.dump(-1, ' ', false, Json::error_handler_t::replace);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    if (file.write(text.data(), static_cast<qint64>(text.size())) !=
-        static_cast<qint64>(text.size())) {
-        error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    return whole_file::write(path, QByteArray::fromStdString(text), &error);
 }
 
 LegacyUpdate::LegacyUpdate(QString documentsDirectory, QStringList workList,
