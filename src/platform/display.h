@@ -243,9 +243,16 @@ public:
     void paint(QPainter* painter) const;
 
 private:
+    // The picture as it is drawn: the tinted copy when tinted.
+    const QPixmap& shown() const;
+
     QString m_path;
     QPixmap m_pixmap;
     mutable QPixmap m_tinted;
+    // A scaled or turned picture is drawn from a copy made once for its transform, pixel for
+    // pixel: resampling on every paint costs more than a whole frame's budget on a full field.
+    mutable QPixmap m_transformed;
+    mutable QTransform m_transformedFor;
     double m_width;
     double m_height;
     QColor m_tint = Qt::white;
@@ -282,12 +289,21 @@ public:
 
 private:
     QSizeF textSize() const;
+    QSizeF measure() const;
+    // Forgets the measured size and the drawn copy after a change of the text or its look.
+    void changed();
+
     QString m_text;
     QFont m_font;
     double m_boxWidth;
     double m_boxHeight;
     Qt::Alignment m_align;
     QColor m_color = Qt::white;
+    // Laying a text out is the dearest part of painting it: its size is measured once, and it is
+    // drawn from a copy made once for its transform (see Picture).
+    mutable std::optional<QSizeF> m_size;
+    mutable QPixmap m_drawn;
+    mutable QTransform m_drawnFor;
 };
 
 // A polyline extended point by point; its position is its first point.

@@ -113,19 +113,28 @@ Picture::Picture(Group* parent, const QPixmap& pixmap, double width, double heig
 void Picture::setSize(double width, double height) {
     m_width = std::max(0.0, width);
     m_height = std::max(0.0, height);
+    m_transformed = QPixmap();
     geometryChanged();
 }
 
 void Picture::setPixmap(const QPixmap& pixmap) {
     m_pixmap = pixmap;
     m_tinted = QPixmap();
+    m_transformed = QPixmap();
     item()->update();
 }
 
 void Picture::setFillColor(const QColor& color) {
     m_tint = color;
     m_tinted = QPixmap();
+    m_transformed = QPixmap();
     item()->update();
+}
+
+const QPixmap& Picture::shown() const {
+    if (m_tint == QColor(Qt::white)) return m_pixmap;
+    if (m_tinted.isNull()) m_tinted = Pictures::tinted(m_pixmap, m_tint);
+    return m_tinted;
 }
 
 void Picture::paint(QPainter* p) const {
@@ -134,13 +143,33 @@ void Picture::paint(QPainter* p) const {
         Pictures::paintPlaceholder(p, rect);
         return;
     }
-    p->setRenderHint(QPainter::SmoothPixmapTransform);
-    if (m_tint == QColor(Qt::white)) {
-        p->drawPixmap(rect, m_pixmap, m_pixmap.rect());
+    const QPixmap& source = shown();
+    const QTransform world = p->worldTransform();
+    const bool sameSize = rect.size() == QSizeF(source.size());
+    if (world.type() <= QTransform::TxTranslate && sameSize) {
+        p->drawPixmap(rect.topLeft(), source);
         return;
     }
-    if (m_tinted.isNull()) m_tinted = Pictures::tinted(m_pixmap, m_tint);
-    p->drawPixmap(rect, m_tinted, m_tinted.rect());
+    if (world.type() > QTransform::TxRotate || rect.isEmpty()) {
+        // Perspective or a degenerate size: let the painter resample.
+        p->setRenderHint(QPainter::SmoothPixmapTransform);
+        p->drawPixmap(rect, source, source.rect());
+        return;
+    }
+    const QTransform linear(world.m11(), world.m12(), world.m21(), world.m22(), 0, 0);
+    if (m_transformed.isNull() || m_transformedFor != linear) {
+        const QTransform toDevice =
+            QTransform::fromScale(rect.width() / source.width(), rect.height() / source.height()) *
+            linear;
+        m_transformed = source.transformed(toDevice, Qt::SmoothTransformation);
+        m_transformedFor = linear;
+    }
+    // The copy covers the device bounds of the picture's rectangle.
+    const QRectF device = world.mapRect(rect);
+    p->save();
+    p->resetTransform();
+    p->drawPixmap(device.topLeft(), m_transformed);
+    p->restore();
 }
 
 // ---- Text ---------------------------------------------------------------------------------
@@ -160,16 +189,29 @@ Text::Text(Group* parent, const TextOptions& options)
 }
 
 void Text::setText(const QString& text) {
+    if (text == m_text) return;
     m_text = text;
+    changed();
     geometryChanged();
 }
 
 void Text::setFontSize(double size) {
     m_font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
+    changed();
     geometryChanged();
 }
 
+void Text::changed() {
+    m_size.reset();
+    m_drawn = QPixmap();
+}
+
 QSizeF Text::textSize() const {
+    if (!m_size) m_size = measure();
+    return *m_size;
+}
+
+QSizeF Text::measure() const {
     const QFontMetricsF metrics(m_font);
     if (m_boxWidth <= 0) {
         double widest = 0;
@@ -192,15 +234,43 @@ double Text::height() const {
 
 void Text::setFillColor(const QColor& color) {
     m_color = color;
+    m_drawn = QPixmap();
     item()->update();
 }
 
 void Text::paint(QPainter* p) const {
-    p->setRenderHint(QPainter::TextAntialiasing);
-    p->setFont(m_font);
-    p->setPen(m_color);
+    const QRectF rect = anchoredRect();
     const int flags = m_align.toInt() | (m_boxWidth > 0 ? Qt::TextWordWrap : 0);
-    p->drawText(anchoredRect(), flags, m_text);
+    const QTransform world = p->worldTransform();
+    if (world.type() > QTransform::TxRotate || rect.isEmpty()) {
+        p->setRenderHint(QPainter::TextAntialiasing);
+        p->setFont(m_font);
+        p->setPen(m_color);
+        p->drawText(rect, flags, m_text);
+        return;
+    }
+    const QTransform linear(world.m11(), world.m12(), world.m21(), world.m22(), 0, 0);
+    // One device pixel of margin around the text's box keeps its antialiased edges.
+    const QRectF device = linear.mapRect(rect).adjusted(-1, -1, 1, 1);
+    if (m_drawn.isNull() || m_drawnFor != linear) {
+        QImage image(static_cast<int>(std::ceil(device.width())),
+                     static_cast<int>(std::ceil(device.height())),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setTransform(linear * QTransform::fromTranslate(-device.left(), -device.top()));
+        painter.setFont(m_font);
+        painter.setPen(m_color);
+        painter.drawText(rect, flags, m_text);
+        painter.end();
+        m_drawn = QPixmap::fromImage(std::move(image));
+        m_drawnFor = linear;
+    }
+    p->save();
+    p->resetTransform();
+    p->drawPixmap(world.mapRect(rect).topLeft() - QPointF(1, 1), m_drawn);
+    p->restore();
 }
 
 // ---- Line ---------------------------------------------------------------------------------

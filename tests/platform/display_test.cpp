@@ -2,8 +2,10 @@
 
 #include <QFile>
 #include <QFontInfo>
+#include <QPainter>
 #include <QPointer>
 
+#include "platform/pictures.h"
 #include "platform/stage.h"
 #include "support/console_capture.h"
 
@@ -136,4 +138,87 @@ TEST_F(DisplayTest, TheSystemFontIsTheBundledFamily) {
     EXPECT_TRUE(QFile::exists(QStringLiteral(":/fonts/DejaVuSans.ttf")));
     EXPECT_TRUE(QFile::exists(QStringLiteral(":/fonts/DejaVuSans-Bold.ttf")));
     EXPECT_EQ(QFontInfo(Pictures::systemFont(15, true)).family(), QStringLiteral("DejaVu Sans"));
+}
+
+namespace {
+
+// How many pixels of `a` differ from `b` by more than `tolerance` in some channel.
+int differing(const QImage& a, const QImage& b, int tolerance) {
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            if (std::abs(p.red() - q.red()) > tolerance ||
+                std::abs(p.green() - q.green()) > tolerance ||
+                std::abs(p.blue() - q.blue()) > tolerance)
+                ++count;
+        }
+    return count;
+}
+
+}  // namespace
+
+// Scaled and turned pictures and texts are drawn from copies made for their transform; they
+// must look as if drawn directly, follow a new tint, text or colour, and a new scale.
+TEST_F(DisplayTest, TurnedAndScaledObjectsLookDrawnDirectlyAndFollowTheirChanges) {
+    QImage source(40, 20, QImage::Format_ARGB32_Premultiplied);
+    source.fill(Qt::blue);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) source.setPixelColor(x, y, Qt::red);
+    Picture* picture = new Picture(root(), QPixmap::fromImage(source), 80, 40);
+    picture->setPosition(300, 300);
+    picture->setRotation(90);
+    Text* text = display::newText(
+        root(), {.text = QStringLiteral("Run"), .x = 700, .y = 300, .fontSize = 30, .bold = true});
+    text->setRotation(30);
+
+    QImage direct(1024, 768, QImage::Format_ARGB32_Premultiplied);
+    direct.fill(Qt::black);
+    {
+        QPainter painter(&direct);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.translate(300, 300);
+        painter.rotate(90);
+        painter.drawPixmap(QRectF(-40, -20, 80, 40), QPixmap::fromImage(source),
+                           QRectF(0, 0, 40, 20));
+        painter.resetTransform();
+        painter.translate(700, 300);
+        painter.rotate(30);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(Pictures::systemFont(30, true));
+        painter.setPen(Qt::white);
+        const QSizeF size(text->width(), text->height());
+        painter.drawText(QRectF(QPointF(-size.width() / 2, -size.height() / 2), size), 0,
+                         QStringLiteral("Run"));
+    }
+    const QImage shot = stage.capture().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Only edge pixels may differ by rounding to whole device pixels.
+    EXPECT_LT(differing(shot, direct, 60), 150);
+    // Turned by 90 degrees the red half is on top.
+    EXPECT_EQ(shot.pixelColor(300, 280), QColor(Qt::red));
+    EXPECT_EQ(shot.pixelColor(300, 320), QColor(Qt::blue));
+
+    picture->setFillColor(Qt::green);  // red and blue multiplied by green are black
+    text->setText(QStringLiteral("Stop"));
+    text->setFillColor(Qt::red);
+    const QImage changed = stage.capture();
+    EXPECT_EQ(changed.pixelColor(300, 280), QColor(Qt::black));
+    bool redInk = false, whiteInk = false;
+    const QRect bounds = text->contentBounds().toAlignedRect().adjusted(-20, -20, 20, 20);
+    for (int x = bounds.left(); x < bounds.right(); ++x)
+        for (int y = bounds.top(); y < bounds.bottom(); ++y) {
+            const QColor ink = changed.pixelColor(x, y);
+            redInk |= ink.red() > 200 && ink.green() < 60;
+            whiteInk |= ink.lightness() > 200 && ink.green() > 200;
+        }
+    EXPECT_TRUE(redInk);
+    EXPECT_FALSE(whiteInk);
+
+    // At twice the scale the copy is made anew at twice the size.
+    const QImage doubled = stage.capture(2.0);
+    ASSERT_EQ(doubled.size(), QSize(2048, 1536));
+    EXPECT_EQ(doubled.pixelColor(600, 560), QColor(Qt::black));
+    picture->setFillColor(Qt::white);
+    EXPECT_EQ(stage.capture(2.0).pixelColor(600, 560), QColor(Qt::red));
+    EXPECT_EQ(stage.capture(2.0).pixelColor(600, 640), QColor(Qt::blue));
 }
