@@ -87,6 +87,11 @@ void PlayAnimation::toggleRun() {
     showRoutes();
 }
 
+void PlayAnimation::pauseIfPlaying() {
+    const Players::RunState& run = players().runState();
+    if (run.playRunning && !run.pause) toggleRun();
+}
+
 void PlayAnimation::refuseRun() {
     Players::RunState& run = players().runState();
     run.pause = true;

@@ -27,6 +27,8 @@ public:
 
     // The Run switch: starts, pauses or resumes the run; an ended run is rewound and run again.
     void toggleRun();
+    // Pauses a run that is playing, as the Run switch does; anything else stays as it is.
+    void pauseIfPlaying();
     // Stops the run and puts every player and the ball back; touches and routes come back.
     void rewindPlay();
     // The core of rewindPlay, for loading and saving a play.

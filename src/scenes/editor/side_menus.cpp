@@ -1,5 +1,7 @@
 #include "scenes/editor/side_menus.h"
 
+#include "scenes/editor/play_animation.h"
+
 #include "scenes/editor/button_touched.h"
 #include "scenes/editor/field.h"
 #include "scenes/editor/panels.h"
@@ -156,6 +158,7 @@ void SideMenus::sideMenuPressed(Switch& button) {
     frame().resetTool();
     frame().disableTouches();
     button.setState(true);
+    if (PlayAnimation* run = frame().feature<PlayAnimation>()) run->pauseIfPlaying();
     slide(panel, out, 0, kSlideMs);
 }
 

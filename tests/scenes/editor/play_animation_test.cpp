@@ -324,6 +324,31 @@ TEST_F(RunTest, RunToggleFromThePlaybookManagerPausesAndResumes) {
     EXPECT_GT(x->x(), held.x());
 }
 
+// Opening either side menu pauses a playing run; closing it does not resume it, and a paused run
+// stays paused when a menu opens.
+TEST_F(RunTest, OpeningASideMenuPausesAPlayingRun) {
+    for (const char* menu : {"optionsButton", "mainMenuOptions"}) {
+        SCOPED_TRACE(menu);
+        open();
+        FieldPlayer* x = place("X", "offense", 200, 500);
+        route(x, "normal", {{379.2, 500}});
+        run();
+        timeline.advance(300);
+        tap(QString::fromLatin1(menu));
+        EXPECT_EQ(state(), "paused");
+        const QPointF held = at(x);
+        timeline.advance(400);
+        tap(QString::fromLatin1(menu));
+        timeline.advance(400);
+        EXPECT_EQ(state(), "paused");
+        EXPECT_EQ(at(x), held);
+        tap(QString::fromLatin1(menu));
+        EXPECT_EQ(state(), "paused");
+        feature<PlayAnimation>().rewindPlay();
+        players().clearField();
+    }
+}
+
 // A pass to the end of route 1, then a run along route 2: the receiver runs route 1, catches and
 // runs route 2 with the ball.
 TEST_F(RunTest, AReceiverCatchesAtRouteOnesEndAndRunsRouteTwoWithTheBall) {
