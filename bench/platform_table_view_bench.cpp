@@ -1,9 +1,12 @@
 // The table view: filling a 300-row list (a category row before every ten rows, as the plays
-// list fills it), one frame of a glide after a fling, and one drag step under the finger.
+// list fills it), one frame of a glide after a fling (without and with drawing the list), and
+// one drag step under the finger.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 
 #include "platform/stage.h"
 #include "platform/widgets/table_view.h"
@@ -75,6 +78,23 @@ void BM_GlideFrame(benchmark::State& state) {
     }
 }
 
+// The same frame drawn: the list's rectangle of the stage painted into a picture.
+void BM_GlideFrameDrawn(benchmark::State& state) {
+    List list;
+    list.make();
+    QImage picture(300, 400, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        if (!list.view->isScrolling()) {
+            state.PauseTiming();
+            list.fling();
+            state.ResumeTiming();
+        }
+        list.timeline.advance(kFrameMs);
+        QPainter painter(&picture);
+        list.stage.scene().render(&painter, QRectF(0, 0, 300, 400), QRectF(362, 184, 300, 400));
+    }
+}
+
 void BM_DragStep(benchmark::State& state) {
     List list;
     list.make();
@@ -95,6 +115,7 @@ void BM_DragStep(benchmark::State& state) {
 
 BENCHMARK(BM_Fill300Rows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlideFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlideFrameDrawn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DragStep);
 
 }  // namespace
