@@ -63,23 +63,9 @@ void BM_Fill300Rows(benchmark::State& state) {
     }
 }
 
-// One frame of the timeline while the list glides; a stopped list is flung again untimed.
-void BM_GlideFrame(benchmark::State& state) {
-    List list;
-    list.make();
-    for (auto _ : state) {
-        if (!list.view->isScrolling()) {
-            state.PauseTiming();
-            list.fling();
-            state.ResumeTiming();
-        }
-        list.timeline.advance(kFrameMs);
-        benchmark::DoNotOptimize(list.view->scrollY());
-    }
-}
-
-// The same frame drawn: the list's rectangle of the stage painted into a picture.
-void BM_GlideFrameDrawn(benchmark::State& state) {
+// One frame of the timeline while the list glides (a stopped list is flung again untimed), and
+// with `drawn` the list's rectangle of the stage painted into a picture as well.
+void glideFrames(benchmark::State& state, bool drawn) {
     List list;
     list.make();
     QImage picture(300, 400, QImage::Format_ARGB32_Premultiplied);
@@ -90,9 +76,19 @@ void BM_GlideFrameDrawn(benchmark::State& state) {
             state.ResumeTiming();
         }
         list.timeline.advance(kFrameMs);
+        benchmark::DoNotOptimize(list.view->scrollY());
+        if (!drawn) continue;
         QPainter painter(&picture);
         list.stage.scene().render(&painter, QRectF(0, 0, 300, 400), QRectF(362, 184, 300, 400));
     }
+}
+
+void BM_GlideFrame(benchmark::State& state) {
+    glideFrames(state, false);
+}
+
+void BM_GlideFrameDrawn(benchmark::State& state) {
+    glideFrames(state, true);
 }
 
 void BM_DragStep(benchmark::State& state) {
