@@ -425,3 +425,31 @@ TEST_F(TableViewTest, AMaskPictureClipsTheViewToItsLightPart) {
     EXPECT_EQ(shot.pixelColor(static_cast<int>(kLeft + 1), static_cast<int>(kTop + 16)), window);
     stage.touches().cancelled(1, pressed.x(), pressed.y(), timeline.now());
 }
+
+TEST_F(TableViewTest, TheListenerMayRemoveTheWholeViewInAnswerToAnyEvent) {
+    // The plays list closes (and goes) when a row is tapped; nothing may touch it afterwards.
+    const struct {
+        Phase phase;
+        double dx;
+    } cases[] = {{Phase::press, 0},
+                 {Phase::unpress, 30},
+                 {Phase::tap, 0},
+                 {Phase::swipeLeft, -30},
+                 {Phase::release, 0}};
+    for (const auto& c : cases) {
+        QPointer<TableView> list = make({});
+        list->insertRow({.id = QStringLiteral("1"), .title = QStringLiteral("Dive")});
+        list->setOnRowTouch([&, phase = c.phase](TableRowEvent& event) {
+            if (event.phase == phase) list->removeSelf();
+        });
+        QPointF at = list->row(0)->contentBounds().center();
+        if (c.phase == Phase::release) {
+            list->showDeleteButton(0);
+            timeline.advance(200);
+            at = list->deleteButton()->contentBounds().center();
+        }
+        touch(at, 3, c.dx / 3, 0);
+        settle();
+        EXPECT_TRUE(list.isNull()) << static_cast<int>(c.phase);
+    }
+}
