@@ -409,9 +409,18 @@ TEST_F(TableViewTest, AMaskPictureClipsTheViewToItsLightPart) {
     Shape* backdrop = display::newRect(stage.root(), 512, 384, 1024, 768);
     backdrop->setFillColor(window);
     backdrop->toBack();
+    // A delete button as the playbook list shows it, its right edge 284 units in.
+    widgets::DeleteButtonOptions options;
+    options.defaultFile = QStringLiteral("images/ui/buttons/cancel_small.png");
+    options.overFile = QStringLiteral("images/ui/buttons/cancel_small_over.png");
+    options.rightEdge = 284;
+    view->showDeleteButton(4, options);
+    timeline.advance(200);
     const QPointF pressed = centre(2);
     stage.touches().began(1, pressed.x(), pressed.y(), timeline.now());
     const QImage shot = stage.capture();
+    const QPoint onButton(static_cast<int>(kLeft + 284 - 60), static_cast<int>(centre(4).y()));
+    EXPECT_NE(shot.pixelColor(onButton), window);
     shot.save(QStringLiteral("/tmp/table_view_test.png"));
     EXPECT_EQ(shot.pixelColor(static_cast<int>(kLeft + 280), static_cast<int>(kTop + 16)),
               QColor(Qt::black));
