@@ -3,14 +3,12 @@
 // of the stage into a 1024 x 768 picture.
 #pragma once
 
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
 
 #include "app/editor_features.h"
+#include "gui_bench.h"
 #include "scenes/editor/editor_scene.h"
 #include "scenes/editor/players.h"
 #include "scenes/editor/routes.h"
@@ -94,17 +92,6 @@ inline QImage paint(QGraphicsScene& scene) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     scene.render(&painter, QRectF(image.rect()), QRectF(0, 0, 1024, 768));
     return image;
-}
-
-// Runs the benchmarks in a GUI application, offscreen unless a platform was chosen: the
-// benchmarks paint into pictures only.
-inline int runBenchmarks(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
 }
 
 }  // namespace editor_bench

@@ -168,5 +168,5 @@ BENCHMARK(BM_DrawPassesOfFifteenSteps)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return editor_bench::runBenchmarks(argc, argv);
+    return runGuiBenchmarks(argc, argv);
 }

@@ -91,5 +91,5 @@ BENCHMARK(BM_RunFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(
 }  // namespace
 
 int main(int argc, char** argv) {
-    return editor_bench::runBenchmarks(argc, argv);
+    return runGuiBenchmarks(argc, argv);
 }

@@ -2,9 +2,7 @@
 // against an idle frame.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <QApplication>
-
+#include "gui_bench.h"
 #include "platform/stage.h"
 #include "platform/widgets/swipe_strip.h"
 #include "play/players_list.h"
@@ -66,10 +64,5 @@ BENCHMARK(BM_IdleFrames);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks(argc, argv);
 }

@@ -3,11 +3,10 @@
 // one drag step under the finger.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
+#include "gui_bench.h"
 #include "platform/stage.h"
 #include "platform/widgets/table_view.h"
 
@@ -117,10 +116,5 @@ BENCHMARK(BM_DragStep);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks(argc, argv);
 }
