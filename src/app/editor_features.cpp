@@ -11,6 +11,7 @@
 #include "scenes/editor/players.h"
 #include "scenes/editor/routes.h"
 #include "scenes/editor/settings_values.h"
+#include "scenes/editor/settings_window.h"
 #include "scenes/editor/share_play.h"
 #include "scenes/editor/side_menus.h"
 #include "scenes/editor/toolbar.h"
@@ -27,7 +28,7 @@ EditorFeatureFactories all() {
         makeEditorFeature<TrashBar>(),       makeEditorFeature<PlayFlip>(),
         makeEditorFeature<PassManager>(),    makeEditorFeature<PlayAnimation>(),
         makeEditorFeature<Chalk>(),          makeEditorFeature<Notes>(),
-        makeEditorFeature<SharePlay>(),
+        makeEditorFeature<SharePlay>(),      makeEditorFeature<SettingsWindow>(),
     };
 }
 
