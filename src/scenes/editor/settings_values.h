@@ -43,8 +43,9 @@ public:
     void setShowRoutes(bool show);
     void setAnimationSpeed(double speed);
 
-    // A loaded play's own values, in effect while it is on the field; no file is written.
-    void applyPlayValues(double animationSpeed, bool showRoutes);
+    // A loaded play brings its own speed and routes setting, in effect while it is on the
+    // field; no file is written.
+    void setPlayValues(double animationSpeed, bool showRoutes);
 
 private:
     FileManager& files() const;

@@ -6,6 +6,7 @@
 #include "editor_fixture.h"
 #include "platform/controls.h"
 #include "scenes/editor/field.h"
+#include "scenes/editor/play_records.h"
 #include "scenes/editor/settings_values.h"
 #include "scenes/editor/settings_window.h"
 #include "storage/file_manager.h"
@@ -110,8 +111,9 @@ TEST_F(SettingsWindowTest, ABackgroundRowChangesTheFieldAtOnceAndWritesNoFile) {
     stage.touches().ended(1, x, bounds.top() + 40, timeline.now());
     timeline.advance(1500);
     EXPECT_GT(list->scrollY(), 300);
-    EXPECT_EQ(checked(), (Json{{"sharing", "ec"}, {"colour", "b&w"}, {"routes", "sr"},
-                               {"background", "default"}}));
+    EXPECT_EQ(
+        checked(),
+        (Json{{"sharing", "ec"}, {"colour", "b&w"}, {"routes", "sr"}, {"background", "default"}}));
     tapLabel("Field (Pass)");
     EXPECT_EQ(feature<EditorField>().layoutValue(), QStringLiteral("field_pass"));
     EXPECT_EQ(checked()["background"], "field_pass");
@@ -146,11 +148,25 @@ TEST_F(SettingsWindowTest, APlaysOwnValuesApplyWhileItIsOnTheField) {
     openWindow();
     tapLabel("Hide Routes");
     // A play saved with routes shown and its own speed is loaded.
-    feature<SettingsValues>().applyPlayValues(0.8, true);
+    feature<SettingsValues>().setPlayValues(0.8, true);
     EXPECT_TRUE(values().showRoutes);
     EXPECT_DOUBLE_EQ(values().animationSpeed, 0.8);
     EXPECT_EQ(setting("animationSetting.txt"), "false");
     EXPECT_EQ(setting("animationSpeed.txt"), "0.5");
+}
+
+TEST_F(SettingsWindowTest, APlaySavedWithRoutesShownShowsThemAgainWhenLoaded) {
+    open();
+    PlayRecords& records = feature<PlayRecords>();
+    ASSERT_TRUE(records.savePlay(QStringLiteral("Sweep")));
+    const std::optional<qint64> id = editor()->currentPlay().id;
+    openWindow();
+    tapLabel("Hide Routes");
+    tap(QStringLiteral("settingsDoneB"));
+    EXPECT_FALSE(values().showRoutes);
+    records.loadPlay(id);
+    EXPECT_TRUE(values().showRoutes);
+    EXPECT_EQ(setting("animationSetting.txt"), "false");
 }
 
 TEST_F(SettingsWindowTest, AReadOnlyPlaybookKeepsTheWindowClosed) {
