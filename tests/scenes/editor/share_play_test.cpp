@@ -203,3 +203,27 @@ TEST_F(SharePlayTest, AColourPictureKeepsTheColoursAndPrintsTheNotePage) {
     // The screen is back in its own black-and-white mode.
     EXPECT_TRUE(feature<EditorField>().blackAndWhite());
 }
+
+TEST_F(SharePlayTest, AtDoubleResolutionThePictureIsTwiceAsLarge) {
+    stage.pictures().setContentScale(2);
+    open();
+    sharePlay(QStringLiteral("Trips Right"), std::nullopt);
+    ASSERT_EQ(mail.shown().size(), 1u);
+    EXPECT_EQ(QImage(mail.shown().front().attachments[0].path).size(), QSize(2048, 1536));
+}
+
+TEST_F(SharePlayTest, TheAttachmentsGoAtExitOnADeviceAndStayOnADesktop) {
+    for (const bool onDevice : {false, true}) {
+        device = platform::FixedDeviceInfo(QStringLiteral("iPhone OS"), QStringLiteral("iPad"),
+                                           onDevice);
+        open();
+        sharePlay(QStringLiteral("Sweep"), QStringLiteral("Pull the guard"));
+        const QString picture = documentFile(QStringLiteral("Sweep.png"));
+        appEvents.suspend();
+        ASSERT_TRUE(QFile::exists(picture));
+        appEvents.exit();
+        EXPECT_EQ(QFile::exists(picture), !onDevice) << onDevice;
+        EXPECT_EQ(QFile::exists(documentFile(QStringLiteral("Sweep_Notes.txt"))), !onDevice);
+        QFile::remove(picture);
+    }
+}
