@@ -82,6 +82,15 @@ TEST_F(SharePlayTest, WithoutAMailWindowTheUserIsToldAndTheFilesStillGo) {
     EXPECT_FALSE(QFile::exists(documentFile(QStringLiteral("Sweep_Notes.txt"))));
 }
 
+TEST_F(SharePlayTest, AComposerThatGivesUpLaterIsReportedToo) {
+    open();
+    sharePlay(QStringLiteral("Sweep"), std::nullopt);
+    EXPECT_TRUE(alerts.shown().empty());
+    mail.giveUp();
+    ASSERT_NE(alerts.current(), nullptr);
+    EXPECT_EQ(alerts.current()->title, QStringLiteral("Can't Open Email"));
+}
+
 TEST_F(SharePlayTest, ThePhotoLibraryGetsTheFieldAndTheNotePageAndNeverReplacesOne) {
     open();
     settings().setSharingValue(QStringLiteral("photo"));
