@@ -1,6 +1,7 @@
 #include "scenes/editor/notes.h"
 
 #include <QEasingCurve>
+#include <QPlainTextEdit>
 
 #include "platform/text_input.h"
 #include "scenes/editor/field_edits.h"
@@ -73,6 +74,9 @@ void Notes::openNotes() {
     m_box = new TextBox(m_panel, 0, -12, kBoxWidth, kBoxHeight);
     m_box->setObjectName(QStringLiteral("notesText"));
     m_box->setFont(kFontSize);
+    // The note's paper shows through: dark ink straight on the sticky note.
+    m_box->editor()->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: transparent; border: none; color: #222; }"));
     m_box->setText(notes().value_or(QString()));
     const bool editable = !frame().isReadOnly();
     m_box->setEditable(editable);
