@@ -82,6 +82,18 @@ TEST_F(SharePlayTest, WithoutAMailWindowTheUserIsToldAndTheFilesStillGo) {
     EXPECT_FALSE(QFile::exists(documentFile(QStringLiteral("Sweep_Notes.txt"))));
 }
 
+TEST_F(SharePlayTest, LeavingTheEditorBeforeThePictureIsTakenSharesNothing) {
+    open();
+    editor()->currentPlay().name = QStringLiteral("Sweep");
+    tap(QStringLiteral("optionsButton"));
+    timeline.advance(250);
+    tap(QStringLiteral("emailSharingB"));
+    scenes.gotoScene(QStringLiteral("contact_us"));
+    timeline.advance(1000);
+    EXPECT_TRUE(mail.shown().empty());
+    EXPECT_FALSE(QFile::exists(documentFile(QStringLiteral("Sweep.png"))));
+}
+
 TEST_F(SharePlayTest, AComposerThatGivesUpLaterIsReportedToo) {
     open();
     sharePlay(QStringLiteral("Sweep"), std::nullopt);
