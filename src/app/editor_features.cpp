@@ -1,14 +1,19 @@
 #include "app/editor_features.h"
 
+#include "scenes/editor/chalk.h"
 #include "scenes/editor/field.h"
+#include "scenes/editor/notes.h"
 #include "scenes/editor/palette.h"
 #include "scenes/editor/pass_manager.h"
 #include "scenes/editor/play_animation.h"
 #include "scenes/editor/play_flip.h"
+#include "scenes/editor/play_records.h"
 #include "scenes/editor/player_settings.h"
 #include "scenes/editor/players.h"
 #include "scenes/editor/routes.h"
 #include "scenes/editor/settings_values.h"
+#include "scenes/editor/settings_window.h"
+#include "scenes/editor/share_play.h"
 #include "scenes/editor/side_menus.h"
 #include "scenes/editor/toolbar.h"
 #include "scenes/editor/trash_bar.h"
@@ -23,6 +28,9 @@ EditorFeatureFactories all() {
         makeEditorFeature<PlayerPalette>(),  makeEditorFeature<PlayerSettings>(),
         makeEditorFeature<TrashBar>(),       makeEditorFeature<PlayFlip>(),
         makeEditorFeature<PassManager>(),    makeEditorFeature<PlayAnimation>(),
+        makeEditorFeature<PlayRecords>(),    makeEditorFeature<Chalk>(),
+        makeEditorFeature<Notes>(),          makeEditorFeature<SharePlay>(),
+        makeEditorFeature<SettingsWindow>(),
     };
 }
 

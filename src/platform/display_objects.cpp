@@ -201,6 +201,12 @@ void Text::setFontSize(double size) {
     geometryChanged();
 }
 
+void Text::setAlignment(Qt::Alignment align) {
+    m_align = align;
+    changed();
+    geometryChanged();
+}
+
 void Text::changed() {
     m_size.reset();
     m_drawn = QPixmap();
