@@ -5,11 +5,13 @@
 #include "scenes/editor/pass_manager.h"
 #include "scenes/editor/play_animation.h"
 #include "scenes/editor/play_flip.h"
+#include "scenes/editor/playbook_list.h"
 #include "scenes/editor/player_settings.h"
 #include "scenes/editor/players.h"
 #include "scenes/editor/routes.h"
 #include "scenes/editor/settings_values.h"
 #include "scenes/editor/side_menus.h"
+#include "scenes/editor/signup_reminder.h"
 #include "scenes/editor/toolbar.h"
 #include "scenes/editor/trash_bar.h"
 
@@ -17,12 +19,13 @@ namespace editor_features {
 
 EditorFeatureFactories all() {
     return {
-        makeEditorFeature<SettingsValues>(), makeEditorFeature<EditorField>(),
-        makeEditorFeature<Toolbar>(),        makeEditorFeature<SideMenus>(),
-        makeEditorFeature<Players>(),        makeEditorFeature<Routes>(),
-        makeEditorFeature<PlayerPalette>(),  makeEditorFeature<PlayerSettings>(),
-        makeEditorFeature<TrashBar>(),       makeEditorFeature<PlayFlip>(),
-        makeEditorFeature<PassManager>(),    makeEditorFeature<PlayAnimation>(),
+        makeEditorFeature<SettingsValues>(),    makeEditorFeature<EditorField>(),
+        makeEditorFeature<Toolbar>(),           makeEditorFeature<SideMenus>(),
+        makeEditorFeature<Players>(),           makeEditorFeature<Routes>(),
+        makeEditorFeature<PlayerPalette>(),     makeEditorFeature<PlayerSettings>(),
+        makeEditorFeature<TrashBar>(),          makeEditorFeature<PlayFlip>(),
+        makeEditorFeature<PassManager>(),       makeEditorFeature<PlayAnimation>(),
+        makeEditorFeature<PlaybookListPanel>(), makeEditorFeature<SignupReminder>(),
     };
 }
 

@@ -25,6 +25,8 @@ public:
     void setRunSwitch(bool on);
     // straightLineMode: the "Straight lines" switch is on.
     bool straightLineMode() const { return m_straightLineMode; }
+    // The PlayBooks switch, which the playbook list switches on when its dialog closes.
+    platform::widgets::Switch* playBookListButton() const { return m_playBookListB; }
     // Where the palette's strip lies, in the player bar.
     platform::Group* paletteGroup() const { return m_paletteGroup; }
 
