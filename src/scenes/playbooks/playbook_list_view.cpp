@@ -22,16 +22,17 @@ PlaybookListView::PlaybookListView(SceneContext& context, Group* parent, ListOpt
                                    SyncCallback callback)
     : Group(parent), m_context(context), m_options(std::move(options)) {
     setObjectName(QStringLiteral("playbookListView"));
-    setMask(QRectF(0, 0, kWidth, kHeight));
-    // The list's own area, under the rows: touches between rows go nowhere else.
-    Shape* area = display::newRect(this, kWidth / 2, kHeight / 2, kWidth, kHeight);
-    area->setFillColor(rgba(0, 0, 0, 0));
-    area->addTouchListener([](TouchEvent&) { return true; });
-    m_content = display::newGroup(this);
+    m_table = new widgets::TableView(
+        {.parent = this,
+         .width = kWidth,
+         .height = kHeight,
+         .maskFile = QStringLiteral("images/ui/tables/mask-300x400.png"),
+         .onRowRender = [this](widgets::TableRow& row) { renderRow(row); },
+         .onRowTouch = [this](widgets::TableRowEvent& event) { rowTouched(event); }});
     PlaybookManager& playbooks = m_context.storage.playbooks;
     connect(&playbooks, &PlaybookManager::playbookListChanged, this, [this] { refresh(); });
     fillDeviceRows();
-    redraw();
+    fillTable();
     if (m_context.storage.networkSession.isSignedIn()) {
         startSync(std::move(callback));
     } else if (callback) {
@@ -112,118 +113,85 @@ bool PlaybookListView::highlighted(const ListRow& row) const {
            (m_options.highlightActive && m_context.storage.playbooks.activeId() == row.id);
 }
 
-void PlaybookListView::redraw() {
-    hideDeleteButton(false);
-    // A redraw can come from a row's own touch: the rows stay, only their colours change.
-    if (m_rowGroups.size() == m_rows.size()) {
-        for (size_t i = 0; i < m_rows.size(); ++i) paintRow(i);
-        return;
+void PlaybookListView::fillTable() {
+    m_table->clear();
+    for (const ListRow& row : m_rows) {
+        widgets::TableRowOptions options{.id = row.isCategory ? QString() : QString::number(row.id),
+                                         .height = row.isCategory ? kCategoryHeight : kRowHeight,
+                                         .isCategory = row.isCategory,
+                                         .title = row.isCategory ? row.title : rowTitle(row.title),
+                                         // Scripts tap a playbook's row by its whole name.
+                                         .label = row.isCategory ? QString() : row.title};
+        m_table->insertRow(options);
     }
-    for (Group* group : m_rowGroups) group->removeSelf();
-    m_rowGroups.clear();
-    double top = 0;
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        drawRow(i, top);
-        top += m_rows[i].isCategory ? kCategoryHeight : kRowHeight;
-    }
-    placeRows();
+    paintRows();
 }
 
-void PlaybookListView::drawRow(size_t index, double top) {
-    const ListRow& row = m_rows[index];
-    const double height = row.isCategory ? kCategoryHeight : kRowHeight;
-    Group* group = display::newGroup(m_content, {.y = top});
-    m_rowGroups.push_back(group);
-    Shape* background = display::newRect(group, kWidth / 2, height / 2, kWidth, height);
-    // The row's separator runs the full width.
-    Shape* separator = display::newRect(group, kWidth / 2, height - 0.5, kWidth, 1);
-    separator->setFillColor(rgba(0, 0, 0));
-    background->addTouchListener(
-        [this, index](TouchEvent& event) { return rowTouched(index, event); });
-    if (!row.isCategory) background->setObjectName(row.title);
-    Text* title = display::newText(
-        group,
-        {.text = row.isCategory ? row.title : rowTitle(row.title), .fontSize = 16, .bold = true},
-        {.x = row.isCategory ? 8.0 : 16.0, .y = height / 2, .anchorX = 0});
+void PlaybookListView::redraw() {
+    if (m_table->numRows() != static_cast<int>(m_rows.size())) {
+        fillTable();
+        return;
+    }
+    paintRows();
+}
+
+void PlaybookListView::paintRows() {
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].isCategory) continue;
+        const bool lit = highlighted(m_rows[i]);
+        widgets::TableRow* row = m_table->row(static_cast<int>(i));
+        row->setColors(
+            lit ? std::optional<QColor>(panel_look::paletteColor("orange")) : std::nullopt,
+            std::nullopt);
+    }
+}
+
+void PlaybookListView::renderRow(widgets::TableRow& tableRow) {
+    const int index = tableRow.index();
+    if (index < 0 || index >= static_cast<int>(m_rows.size())) return;
+    const ListRow& row = m_rows[static_cast<size_t>(index)];
+    const double height = tableRow.rowHeight();
+    Text* title =
+        display::newText(&tableRow, {.text = tableRow.title(), .fontSize = 16, .bold = true},
+                         {.x = row.isCategory ? 8.0 : 16.0, .y = height / 2, .anchorX = 0});
     if (row.isCategory) title->setFillColor(panel_look::paletteColor("orange"));
-    paintRow(index);
     if (!row.isCategory && row.shared) {
-        Text* shared = display::newText(group, {.text = QStringLiteral("(shared)"), .fontSize = 12},
-                                        {.x = 40, .y = 50, .anchorX = 0});
+        Text* shared =
+            display::newText(&tableRow, {.text = QStringLiteral("(shared)"), .fontSize = 12},
+                             {.x = 40, .y = 50, .anchorX = 0});
         shared->setFillColor(rgba(0.8, 0.8, 0.8));
     }
 }
 
-void PlaybookListView::paintRow(size_t index) {
-    const ListRow& row = m_rows[index];
-    auto* background = qobject_cast<Shape*>(m_rowGroups[index]->child(0));
-    if (row.isCategory)
-        background->setFillColor(rgba(0, 0, 0));
-    else
-        background->setFillColor(highlighted(row) ? panel_look::paletteColor("orange")
-                                                  : rgba(0, 0, 0, 0));
-}
-
-void PlaybookListView::dispose() {
-    hideDeleteButton(false);
-    setVisible(false);
-    disconnect(&m_context.storage.playbooks, nullptr, this, nullptr);
-    if (m_syncTimer) m_context.timeline.cancel(*m_syncTimer);
-    m_syncTimer.reset();
-    QPointer<PlaybookListView> self = this;
-    m_context.timeline.performWithDelay(0, [self] {
-        if (self) self->removeSelf();
-    });
-}
-
-// Rows scrolled out of the list are hidden, so that nothing outside it can be touched.
-void PlaybookListView::placeRows() {
-    m_content->setY(m_scroll);
-    for (Group* group : m_rowGroups) {
-        const double top = group->y() + m_scroll;
-        const double bottom = top + group->height();
-        group->setVisible(bottom > 0 && top < kHeight);
-    }
-}
-
-void PlaybookListView::scrollBy(double dy) {
-    double total = 0;
-    for (const ListRow& row : m_rows) total += row.isCategory ? kCategoryHeight : kRowHeight;
-    const double lowest = std::min(0.0, kHeight - total);
-    m_scroll = std::clamp(m_scroll + dy, lowest, 0.0);
-    placeRows();
-}
-
-bool PlaybookListView::rowTouched(size_t index, TouchEvent& event) {
-    TouchDispatcher& touches = m_context.stage.touches();
+void PlaybookListView::rowTouched(widgets::TableRowEvent& event) {
+    using Phase = widgets::TableRowEvent::Phase;
+    const size_t index = static_cast<size_t>(std::max(event.index, 0));
     switch (event.phase) {
-        case TouchPhase::began:
-            touches.setFocus(event.target, event.id);
-            m_lastTouchY = event.y;
+        case Phase::tap:
+            tapped(index);
             break;
-        case TouchPhase::moved:
-            if (!m_scrollLocked) scrollBy(event.y - m_lastTouchY);
-            m_lastTouchY = event.y;
+        case Phase::swipeLeft:
+        case Phase::swipeRight:
+            swiped(index, event.phase == Phase::swipeLeft);
             break;
-        case TouchPhase::ended:
-        case TouchPhase::cancelled: {
-            touches.setFocus(nullptr, event.id);
-            const double dx = event.x - event.xStart;
-            const double dy = event.y - event.yStart;
-            if (std::abs(dx) > kSwipeDistance && std::abs(dx) > std::abs(dy))
-                swiped(index, dx < 0);
-            else if (event.phase == TouchPhase::ended &&
-                     std::hypot(dx, dy) <= TouchDispatcher::kTapSlop)
-                tapped(index);
+        case Phase::release: {
+            // The table took the button away already; the swipe is over.
+            m_swiped = false;
+            const qint64 id = index < m_rows.size() ? m_rows[index].id : 0;
+            QPointer<PlaybookListView> self = this;
+            if (const auto remove = m_options.deleteAction; remove && id != 0) remove(id, false);
+            if (self) redraw();
             break;
         }
+        case Phase::press:
+        case Phase::unpress:
+            break;
     }
-    return true;
 }
 
 void PlaybookListView::tapped(size_t index) {
     if (m_swiped) {
-        hideDeleteButton(false);
+        m_table->hideDeleteButton(false);
         m_swiped = false;
         return;
     }
@@ -238,67 +206,36 @@ void PlaybookListView::tapped(size_t index) {
 void PlaybookListView::swiped(size_t index, bool left) {
     if (m_context.storage.playbooks.isBusy()) return;
     if (index < m_rows.size() && !m_rows[index].isCategory && canDelete()) {
-        if (left && !m_deleteButton)
-            showDeleteButton(index);
-        else if (!left && m_deleteButton && m_deleteRow == index)
-            hideDeleteButton(true);
+        const widgets::TableRow* shown = m_table->deleteButtonRow();
+        if (left && !shown) {
+            widgets::Button* button = m_table->showDeleteButton(
+                static_cast<int>(index),
+                {.defaultFile = QStringLiteral("images/ui/buttons/cancel_small.png"),
+                 .overFile = QStringLiteral("images/ui/buttons/cancel_small_over.png"),
+                 .rightEdge = 284});
+            if (button) button->setObjectName(QStringLiteral("deleteB"));
+        } else if (!left && shown && shown->index() == static_cast<int>(index)) {
+            m_table->hideDeleteButton(true);
+        }
     }
     m_swiped = true;
-}
-
-void PlaybookListView::showDeleteButton(size_t index) {
-    Group* row = m_rowGroups[index];
-    const qint64 id = m_rows[index].id;
-    QPointer<PlaybookListView> self = this;
-    m_deleteButton =
-        new widgets::Button({.x = 284 - 34,
-                             .y = row->y() + kRowHeight / 2,
-                             .width = 68,
-                             .height = 34,
-                             .defaultFile = QStringLiteral("images/ui/buttons/cancel_small.png"),
-                             .overFile = QStringLiteral("images/ui/buttons/cancel_small_over.png"),
-                             .label = QStringLiteral("Delete"),
-                             .fontSize = 14,
-                             .onRelease =
-                                 [self, id](widgets::Button&) {
-                                     if (!self) return;
-                                     self->hideDeleteButton(false);
-                                     self->m_swiped = false;
-                                     const auto remove = self->m_options.deleteAction;
-                                     if (remove) remove(id, false);
-                                     if (self) self->redraw();
-                                 },
-                             .parent = m_content});
-    m_deleteButton->setObjectName(QStringLiteral("deleteB"));
-    m_deleteButton->setXScale(0.1);
-    m_context.stage.transition().to(m_deleteButton, {{QStringLiteral("xScale"), 1}}, {.time = 100});
-    m_deleteRow = index;
-    m_scrollLocked = true;
-}
-
-void PlaybookListView::hideDeleteButton(bool animated) {
-    if (!m_deleteButton) return;
-    QPointer<widgets::Button> button = m_deleteButton;
-    m_deleteButton.clear();
-    m_deleteRow.reset();
-    m_scrollLocked = false;
-    if (!animated) {
-        // The button may be inside its own release handler.
-        button->setVisible(false);
-        m_context.timeline.performWithDelay(0, [button] {
-            if (button) button->removeSelf();
-        });
-        return;
-    }
-    m_context.stage.transition().to(button, {{QStringLiteral("xScale"), 0.1}},
-                                    {.time = 100, .onComplete = [button] {
-                                         if (button) button->removeSelf();
-                                     }});
 }
 
 void PlaybookListView::select(std::optional<qint64> id) {
     for (ListRow& row : m_rows) row.selected = !row.isCategory && id && row.id == *id;
     redraw();
+}
+
+void PlaybookListView::dispose() {
+    m_table->hideDeleteButton(false);
+    setVisible(false);
+    disconnect(&m_context.storage.playbooks, nullptr, this, nullptr);
+    if (m_syncTimer) m_context.timeline.cancel(*m_syncTimer);
+    m_syncTimer.reset();
+    QPointer<PlaybookListView> self = this;
+    m_context.timeline.performWithDelay(0, [self] {
+        if (self) self->removeSelf();
+    });
 }
 
 PlaybookListView* PlaybookListView::refresh() {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/display.h"
-#include "platform/widgets/button.h"
+#include "platform/widgets/table_view.h"
 #include "scenes/scene_context.h"
 #include "sync/sync_result.h"
 
@@ -52,8 +52,6 @@ public:
     static constexpr int kKeptTitle = 28;
     static constexpr double kSyncCheckMs = 50;
     static constexpr int kSyncChecks = 1200;
-    // A touch that moves farther than this sideways, and more sideways than up or down, swipes.
-    static constexpr double kSwipeDistance = 40;
 
     // Fills the rows (scanning the registry) and, for a signed-in user, starts the full
     // synchronisation that adds the service's rows; `callback` gets its results.
@@ -72,7 +70,8 @@ public:
     // Takes the list off the display; it goes on the next turn of the clock, so that this may
     // be asked from inside its own handlers.
     void dispose();
-    bool hasDeleteButton() const { return m_deleteButton != nullptr; }
+    bool hasDeleteButton() const { return m_table && m_table->deleteButton() != nullptr; }
+    platform::widgets::TableView* table() const { return m_table; }
     bool isSwiped() const { return m_swiped; }
     // Every row as the script driver dumps it.
     Json dumpRows() const;
@@ -88,28 +87,20 @@ private:
     void fillDeviceRows();
     void startSync(SyncCallback callback);
     void runSync(SyncCallback callback);
-    void drawRow(size_t index, double top);
-    bool rowTouched(size_t index, platform::TouchEvent& event);
+    // Puts the rows into the table and paints them.
+    void fillTable();
+    void renderRow(platform::widgets::TableRow& row);
+    void rowTouched(platform::widgets::TableRowEvent& event);
     void tapped(size_t index);
     void swiped(size_t index, bool left);
-    void showDeleteButton(size_t index);
-    void hideDeleteButton(bool animated);
-    void paintRow(size_t index);
-    void scrollBy(double dy);
-    void placeRows();
+    void paintRows();
     bool highlighted(const ListRow& row) const;
     bool canDelete() const { return static_cast<bool>(m_options.deleteAction); }
 
     SceneContext& m_context;
     ListOptions m_options;
     std::vector<ListRow> m_rows;
-    platform::Group* m_content = nullptr;  // the rows, moved by scrolling
-    std::vector<platform::Group*> m_rowGroups;
-    QPointer<platform::widgets::Button> m_deleteButton;
-    std::optional<size_t> m_deleteRow;
+    platform::widgets::TableView* m_table = nullptr;
     bool m_swiped = false;
-    bool m_scrollLocked = false;
-    double m_scroll = 0;
-    double m_lastTouchY = 0;
     std::optional<runtime::Id> m_syncTimer;
 };
