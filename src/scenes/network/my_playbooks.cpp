@@ -21,9 +21,10 @@ constexpr double kHideMessageMs = 50;
 
 }  // namespace
 
-CheckBox::CheckBox(Group* parent, const QString& text, double x, double y,
+CheckBox::CheckBox(Group* parent, const QString& name, const QString& text, double x, double y,
                    std::function<void(CheckBox&)> onTouchEnded)
     : Group(parent) {
+    setObjectName(name);
     setPosition(x, y);
     Shape* box = display::newRoundedRect(this, 14, 0, 28, 28, 4);
     box->setFillColor(rgba(0.12, 0.12, 0.12));
@@ -37,6 +38,7 @@ CheckBox::CheckBox(Group* parent, const QString& text, double x, double y,
     // The box and its text take the touch.
     Shape* area = display::newRect(this, 170, 0, 340, 36);
     area->setFillColor(rgba(0, 0, 0, 0));
+    area->setObjectName(name);
     area->addTouchListener([this, onTouchEnded](TouchEvent& event) {
         if (event.phase == TouchPhase::ended && onTouchEnded) onTouchEnded(*this);
         return true;
@@ -83,7 +85,8 @@ MyPlaybooks::MyPlaybooks(VantrelNetworkScene& panel, Group* page) : m_panel(pane
 }
 
 MyPlaybooks::~MyPlaybooks() {
-    removeShareField();
+    // Nothing of the context here: at the app's end it may be gone already.
+    if (m_shareField) m_shareField->removeSelf();
     if (m_list) m_list->dispose();
 }
 
@@ -111,17 +114,17 @@ void MyPlaybooks::buildActions() {
     m_actions = display::newGroup(m_page);
     m_actions->setObjectName(QStringLiteral("actionArea"));
     std::weak_ptr<bool> alive = m_alive;
-    m_keep = new CheckBox(m_actions, QStringLiteral("Keep PlayBook on Vantrel® Network"), kActionsX,
+    m_keep = new CheckBox(m_actions, QStringLiteral("keepBox"),
+                          QStringLiteral("Keep PlayBook on Vantrel® Network"), kActionsX,
                           kTop + 150, [this, alive](CheckBox&) {
                               if (!alive.expired()) keepPressed();
                           });
-    m_keep->setObjectName(QStringLiteral("keepBox"));
     m_shareGroup = display::newGroup(m_actions);
-    m_readOnly = new CheckBox(m_shareGroup, QStringLiteral("Share PlayBook read-only"), kActionsX,
-                              kTop + 210, [this, alive](CheckBox&) {
+    m_readOnly = new CheckBox(m_shareGroup, QStringLiteral("readOnlyBox"),
+                              QStringLiteral("Share PlayBook read-only"), kActionsX, kTop + 210,
+                              [this, alive](CheckBox&) {
                                   if (!alive.expired()) readOnlyPressed();
                               });
-    m_readOnly->setObjectName(QStringLiteral("readOnlyBox"));
     display::newText(m_shareGroup,
                      {.text = QStringLiteral("Share PlayBook with:"), .fontSize = 16, .bold = true},
                      {.x = kActionsX, .y = kTop + 270, .anchorX = 0});

@@ -18,7 +18,8 @@ class VantrelNetworkScene;
 class CheckBox : public platform::Group {
     Q_OBJECT
 public:
-    CheckBox(platform::Group* parent, const QString& text, double x, double y,
+    // `name` names the box and its touch area, which scripts tap.
+    CheckBox(platform::Group* parent, const QString& name, const QString& text, double x, double y,
              std::function<void(CheckBox&)> onTouchEnded);
     bool isChecked() const;
     void setChecked(bool checked);

@@ -50,14 +50,17 @@ bool FieldSet::isEmpty() const {
 }
 
 VantrelNetworkScene::VantrelNetworkScene(SceneContext& context)
-    : Scene(QStringLiteral("vantrel_network")), m_context(context) {}
+    : Scene(QStringLiteral("vantrel_network")),
+      m_context(context),
+      m_timeline(context.timeline),
+      m_stage(context.stage) {}
 
 VantrelNetworkScene::~VantrelNetworkScene() {
-    runtime::Timeline& timeline = m_context.timeline;
     for (const auto& timer : {m_loginFieldsTimer, m_offlineTimer})
-        if (timer) timeline.cancel(*timer);
-    if (m_closeWait) timeline.removeFrameListener(*m_closeWait);
-    if (m_context.stage.keyboardFocus() != nullptr) m_context.stage.setKeyboardFocus(nullptr);
+        if (timer) m_timeline.cancel(*timer);
+    if (m_closeWait) m_timeline.removeFrameListener(*m_closeWait);
+    m_myPlaybooks.reset();
+    if (m_stage.keyboardFocus() != nullptr) m_stage.setKeyboardFocus(nullptr);
 }
 
 void VantrelNetworkScene::create(const SceneEvent& event) {

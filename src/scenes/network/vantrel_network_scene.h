@@ -62,6 +62,8 @@ public:
     FieldSet& fieldSet() { return m_fieldSet; }
     SceneContext& context() const { return m_context; }
     platform::Group* panel() const { return m_panel; }
+    // The home page's body while the home page shows.
+    MyPlaybooks* myPlaybooks() const { return m_myPlaybooks.get(); }
 
     // The log-in and registration buttons: checks the form and sends it.
     void submit(account_rules::Form form);
@@ -97,6 +99,9 @@ private:
                                  double width);
 
     SceneContext& m_context;
+    // Kept apart from the context, which may go first when the app ends.
+    runtime::Timeline& m_timeline;
+    platform::Stage& m_stage;
     Page m_page = Page::none;
     account_rules::Form m_form = account_rules::Form::login;
     QPointer<platform::Shape> m_underlay;

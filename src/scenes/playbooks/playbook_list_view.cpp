@@ -20,7 +20,10 @@ bool isOne(const Json& value) {
 
 PlaybookListView::PlaybookListView(SceneContext& context, Group* parent, ListOptions options,
                                    SyncCallback callback)
-    : Group(parent), m_context(context), m_options(std::move(options)) {
+    : Group(parent),
+      m_context(context),
+      m_timeline(context.timeline),
+      m_options(std::move(options)) {
     setObjectName(QStringLiteral("playbookListView"));
     m_table = new widgets::TableView(
         {.parent = this,
@@ -30,7 +33,9 @@ PlaybookListView::PlaybookListView(SceneContext& context, Group* parent, ListOpt
          .onRowRender = [this](widgets::TableRow& row) { renderRow(row); },
          .onRowTouch = [this](widgets::TableRowEvent& event) { rowTouched(event); }});
     PlaybookManager& playbooks = m_context.storage.playbooks;
-    connect(&playbooks, &PlaybookManager::playbookListChanged, this, [this] { refresh(); });
+    connect(&playbooks, &PlaybookManager::playbookListChanged, this, [this] {
+        if (!m_disposed) refresh();
+    });
     fillDeviceRows();
     fillTable();
     if (m_context.storage.networkSession.isSignedIn()) {
@@ -41,7 +46,7 @@ PlaybookListView::PlaybookListView(SceneContext& context, Group* parent, ListOpt
 }
 
 PlaybookListView::~PlaybookListView() {
-    if (m_syncTimer) m_context.timeline.cancel(*m_syncTimer);
+    if (m_syncTimer) m_timeline.cancel(*m_syncTimer);
 }
 
 QString PlaybookListView::rowTitle(const QString& name) {
@@ -227,13 +232,14 @@ void PlaybookListView::select(std::optional<qint64> id) {
 }
 
 void PlaybookListView::dispose() {
+    if (m_disposed) return;
+    m_disposed = true;
     m_table->hideDeleteButton(false);
     setVisible(false);
-    disconnect(&m_context.storage.playbooks, nullptr, this, nullptr);
-    if (m_syncTimer) m_context.timeline.cancel(*m_syncTimer);
+    if (m_syncTimer) m_timeline.cancel(*m_syncTimer);
     m_syncTimer.reset();
     QPointer<PlaybookListView> self = this;
-    m_context.timeline.performWithDelay(0, [self] {
+    m_timeline.performWithDelay(0, [self] {
         if (self) self->removeSelf();
     });
 }

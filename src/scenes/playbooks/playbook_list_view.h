@@ -98,9 +98,12 @@ private:
     bool canDelete() const { return static_cast<bool>(m_options.deleteAction); }
 
     SceneContext& m_context;
+    // Kept apart from the context, which may go first when the app ends.
+    runtime::Timeline& m_timeline;
     ListOptions m_options;
     std::vector<ListRow> m_rows;
     platform::widgets::TableView* m_table = nullptr;
     bool m_swiped = false;
+    bool m_disposed = false;
     std::optional<runtime::Id> m_syncTimer;
 };
