@@ -273,7 +273,7 @@ void PlaybookListPanel::closePbListWindow(bool resume) {
 }
 
 void PlaybookListPanel::closePbWindow(bool) {
-    if (!isDialogShown()) return;
+    if (!isEditGroupShown()) return;
     if (frame().context().stage.keyboardFocus() == m_nameField.data())
         frame().context().stage.setKeyboardFocus(nullptr);
     if (m_dialogGroup) {

@@ -36,7 +36,11 @@ public:
     void cleanDisplay();
 
     bool isListShown() const { return m_listGroup && m_listGroup->isVisible(); }
-    bool isDialogShown() const { return m_editGroup && m_editGroup->isVisible(); }
+    // The name dialog on screen (in edit mode it waits, hidden, for a tap on a playbook).
+    bool isDialogShown() const {
+        return isEditGroupShown() && m_dialogGroup && m_dialogGroup->isVisible();
+    }
+    bool isEditGroupShown() const { return m_editGroup && m_editGroup->isVisible(); }
     bool editMode() const { return m_editMode; }
     DialogMode dialogMode() const { return m_dialogMode; }
     PlaybookListView* listView() const { return m_listView; }
