@@ -71,10 +71,11 @@ bool ScriptDriver::waitIdle(double limitMs) {
 
 void ScriptDriver::drawCaption(QImage& picture, const QString& caption) {
     QPainter painter(&picture);
-    const QRectF band(0, picture.height() - 76, picture.width(), 76);
+    // Just above the bottom bar, so that the tools stay in view.
+    const QRectF band(0, picture.height() - 140, picture.width(), 64);
     painter.fillRect(band, QColor(0, 0, 0, 200));
     painter.setPen(QColor(255, 160, 0));
-    painter.setFont(platform::Pictures::systemFont(26, true));
+    painter.setFont(platform::Pictures::systemFont(22, true));
     painter.drawText(band.adjusted(24, 0, -24, 0),
                      Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, caption);
 }

@@ -152,3 +152,24 @@ TEST(ScriptRun, TapOnFindsAControlByNameOrLabelAndTheDumpListsTheControls) {
     EXPECT_EQ(on["on"], true);
     EXPECT_EQ(saveSwitch("off.json")["on"], false);
 }
+
+// The tutorial's slides come from the app's own scripted run; the script keeps working.
+TEST(ScriptRun, TheTutorialSlidesAreMadeByTheAppsOwnScript) {
+    QTemporaryDir work;
+    const QString root = QFileInfo(QStringLiteral(VANTREL_TEST_DATA)).dir().absolutePath() +
+                         QStringLiteral("/..");
+    const ProgramRun run = runProgram(
+        "vantrel",
+        {QStringLiteral("--script"), root + QStringLiteral("/scripts/tutorial/slides.json"),
+         QStringLiteral("--documents"), work.filePath(QStringLiteral("documents")),
+         QStringLiteral("--api"), QStringLiteral("http://127.0.0.1:9/")},
+        {.environment = {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}},
+         .workingDirectory = work.path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    for (int number = 1; number <= 12; ++number) {
+        const QImage slide(work.filePath(QStringLiteral("slide%1.jpeg").arg(number)));
+        ASSERT_FALSE(slide.isNull()) << number;
+        EXPECT_EQ(slide.size(), QSize(1024, 768));
+        EXPECT_GT(distinctColours(slide), 20) << "slide " << number << " is nearly blank";
+    }
+}
