@@ -112,8 +112,11 @@ TEST_F(InfoScreenTest, TheContactAreasOpenTheirChannels) {
 TEST_F(InfoScreenTest, TheRemindersRule) {
     EXPECT_TRUE(SignupMessageScene::shouldShow(*context));
     // "Remind me later" stores nothing: it shows again next time.
-    scenes.showOverlay(QStringLiteral("signup_message"));
+    scenes.showOverlay(QStringLiteral("signup_message"), effectNamed(QStringLiteral("slideDown")));
     timeline.advance(600);
+    // The area around the panel is dimmed once it has come down.
+    EXPECT_DOUBLE_EQ(
+        scenes.overlay()->getObject<DisplayObject>(QStringLiteral("underlay"))->alpha(), 0.35);
     tapOn(QStringLiteral("Remind me later"));
     timeline.advance(600);
     EXPECT_EQ(scenes.getSceneName(QStringLiteral("overlay")), QString());
