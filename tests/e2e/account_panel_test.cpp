@@ -356,3 +356,53 @@ TEST_F(AccountPanelTest, KeepShareAndTakeOffAPlaybook) {
         onDevice = onDevice || (r["name"] == Json(name) && r["section"] == "device");
     EXPECT_TRUE(onDevice) << rows.dump();
 }
+
+TEST_F(AccountPanelTest, APlaybookSharedReadOnlyCannotBeSharedOnOrTakenOff) {
+    const Json coach = registerUser("coach");
+    registerUser("scout");
+    {
+        auto scout = NetworkTest::device();
+        scout->signIn("scout", "pw-scout");
+        scout->manager().createPlaybook(QStringLiteral("Scout Book"));
+        std::optional<SyncResult> kept;
+        scout->manager().keepPlaybook(*scout->manager().activeId(), [&](const SyncResult& r) {
+            if (r.isFinal()) kept = r;
+        });
+        ASSERT_TRUE(until([&] { return kept.has_value(); }));
+        ASSERT_TRUE(kept->succeeded());
+        const qint64 networkId = jsonutil::integer(kept->data, "id");
+        const Json shared = scout->last([&](auto cb) {
+            scout->network().share(networkId,
+                                   {{"withUser", coach["id"]}, {"permission", "Read only"}}, cb);
+        });
+        ASSERT_EQ(shared["success"], true) << shared.dump();
+    }
+    signInWithForm(QStringLiteral("coach"), QStringLiteral("pw-coach"));
+    MyPlaybooks& body = home();
+    const QString book = QStringLiteral("Scout Book");
+    ASSERT_EQ(registryRow(book)["readOnly"], 1);
+    tapOn(book);
+    ASSERT_TRUE(body.actionAreaShown());
+    EXPECT_TRUE(body.keepBox()->isChecked());
+    EXPECT_EQ(body.shareField(), nullptr);
+    EXPECT_FALSE(findControl(stage, QStringLiteral("shareB")).has_value());
+    tapOn(QStringLiteral("keepBox"));
+    ASSERT_FALSE(alerts.shown().empty());
+    EXPECT_EQ(alerts.shown().back().title, QStringLiteral("You can't change that"));
+    EXPECT_EQ(
+        alerts.shown().back().text,
+        QStringLiteral("Only the playbook owner (scout) can remove it from Vantrel® Network"));
+    EXPECT_TRUE(body.keepBox()->isChecked());
+    EXPECT_EQ(registryRow(book)["sync"], 1);
+
+    // A kept playbook without a recorded owner names "Unknown".
+    storage->settings.exec(
+        QStringLiteral("UPDATE Playbooks SET owner = '', readOnly = 0 WHERE friendlyName = ?"),
+        {book});
+    storage->playbooks.scanRegistry();
+    tapOn(book);
+    tapOn(QStringLiteral("keepBox"));
+    EXPECT_EQ(alerts.shown().back().text,
+              QStringLiteral("Only the playbook owner (Unknown) can remove it from Vantrel® "
+                             "Network"));
+}
