@@ -6,6 +6,7 @@
 #include "app/editor_features.h"
 #include "platform/controls.h"
 #include "scenes/editor/editor_scene.h"
+#include "scenes/editor/playbook_list.h"
 #include "scenes/network/my_playbooks.h"
 #include "scenes/network/vantrel_network_scene.h"
 #include "scenes/signup_message.h"
@@ -405,4 +406,53 @@ TEST_F(AccountPanelTest, APlaybookSharedReadOnlyCannotBeSharedOnOrTakenOff) {
     EXPECT_EQ(alerts.shown().back().text,
               QStringLiteral("Only the playbook owner (Unknown) can remove it from Vantrel® "
                              "Network"));
+}
+
+TEST_F(AccountPanelTest, LoggingOutBlanksTheAccountAndTakesTheKeptPlaybooksOffTheDevice) {
+    registerUser("coach");
+    signInWithForm(QStringLiteral("coach"), QStringLiteral("pw-coach"));
+    const QString name = storage->playbooks.getActivePlaybookName();
+    tapOn(name);
+    tapOn(QStringLiteral("keepBox"));
+    ASSERT_TRUE(until([&] { return registryRow(name).value("sync", 0) == 1; }));
+    ASSERT_TRUE(idle());
+    pump(100);
+    const QString file = registryRow(name)["filename"].get<QString>();
+
+    tapOn(QStringLiteral("logoutB"));
+    pump(50);
+    EXPECT_EQ(panel()->page(), VantrelNetworkScene::Page::login);
+    EXPECT_NE(field("usernameField"), nullptr);  // the log-in form at once
+    EXPECT_EQ(panel()->myPlaybooks(), nullptr);
+    EXPECT_FALSE(storage->settings.storedAccount());
+    EXPECT_FALSE(credentials.loadPassword());
+    EXPECT_FALSE(storage->network.hasValidSession());
+    // The copy the service confirmed leaves the device; the service keeps its own.
+    EXPECT_TRUE(registryRow(name).is_null());
+    EXPECT_FALSE(QFile::exists(QDir(documents.path()).filePath(file)));
+}
+
+TEST_F(AccountPanelTest, TheEditorsListShowsTheServicesPlaybooksAfterAFullSynchronisation) {
+    registerUser("coach");
+    storeAccount("coach", "pw-coach");
+    storage->playbooks.createPlaybook(QStringLiteral("Red Zone"));
+    std::optional<SyncResult> kept;
+    storage->playbooks.keepPlaybook(*storage->playbooks.activeId(), [&](const SyncResult& r) {
+        if (r.isFinal()) kept = r;
+    });
+    ASSERT_TRUE(until([&] { return kept && kept->succeeded(); }));
+    scenes.hideOverlay();  // the reminder of the first editor
+    pump(50);
+    tapOn(QStringLiteral("playBookListB"));
+    auto* list = editor()->feature<PlaybookListPanel>();
+    ASSERT_TRUE(list && list->isListShown());
+    ASSERT_TRUE(idle());
+    pump(100);
+    Json network = Json::array();
+    for (const Json& row : list->listView()->dumpRows())
+        if (row["section"] == "network") network.push_back(row["name"]);
+    EXPECT_EQ(network, Json::array({"Red Zone"}));
+    EXPECT_FALSE(editor()->messageBox()->isShown());
+    // The row is a control under its name: scripts tap it.
+    EXPECT_TRUE(findControl(stage, QStringLiteral("Red Zone")).has_value());
 }

@@ -4,6 +4,7 @@
 
 #include "editor_fixture.h"
 #include "scenes/editor/playbook_list.h"
+#include "scenes/editor/players.h"
 
 using namespace platform;
 
@@ -198,4 +199,26 @@ TEST_F(PlaybookListTest, ReadOnlyPlaybooksOpenNoDialog) {
     EXPECT_FALSE(panel().isDialogShown());
     ASSERT_EQ(alerts.shown().size(), shown + 2);
     EXPECT_EQ(alerts.shown().back().text, QStringLiteral("Plays cannot be modified."));
+}
+
+TEST_F(PlaybookListTest, ARunningPlayPausesWhileTheListIsOpenAndGoesOnAfter) {
+    open();
+    int toggles = 0;
+    editor()->externalEvents().add(QStringLiteral("playbookManager"), QStringLiteral("runToggle"),
+                                   [&](const ExternalEvent&) { ++toggles; });
+    Players::RunState& run = feature<Players>().runState();
+    run.playRunning = true;
+    run.pause = false;
+    openList();
+    EXPECT_EQ(toggles, 1);
+    run.pause = true;  // what the toggle did
+    tap(QStringLiteral("playBookListB"));
+    timeline.advance(20);
+    EXPECT_FALSE(panel().isListShown());
+    EXPECT_EQ(toggles, 2);
+    // Closed over a play that is not running, nothing is toggled.
+    run.playRunning = false;
+    openList();
+    tap(QStringLiteral("playBookListB"));
+    EXPECT_EQ(toggles, 2);
 }
