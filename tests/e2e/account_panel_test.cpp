@@ -10,6 +10,7 @@
 #include "scenes/network/my_playbooks.h"
 #include "scenes/network/vantrel_network_scene.h"
 #include "scenes/signup_message.h"
+#include "support/control_tap.h"
 #include "support/network_fixture.h"
 #include "support/program_run.h"
 #include "support/scene_services.h"
@@ -84,12 +85,7 @@ protected:
 
     // Taps the topmost visible control of that name or label.
     void tapOn(const QString& name) {
-        const auto found = findControl(stage, name);
-        ASSERT_TRUE(found) << name.toStdString();
-        const QPointF at = found->bounds.center();
-        stage.touches().began(1, at.x(), at.y(), timeline.now());
-        timeline.advance(50);
-        stage.touches().ended(1, at.x(), at.y(), timeline.now());
+        ASSERT_TRUE(tapControl(stage, timeline, name)) << name.toStdString();
         QCoreApplication::processEvents();
     }
     // Every display object under `root`, depth first.

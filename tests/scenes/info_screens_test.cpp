@@ -3,6 +3,7 @@
 #include "scenes/contact_us.h"
 #include "scenes/how_to.h"
 #include "scenes/signup_message.h"
+#include "support/control_tap.h"
 #include "support/scene_fixture.h"
 
 using namespace platform;
@@ -30,12 +31,7 @@ struct InfoScreenTest : SceneFixture {
         timeline.advance(500);
     }
     void tapOn(const QString& name) {
-        const auto found = findControl(stage, name);
-        ASSERT_TRUE(found) << name.toStdString();
-        const QPointF at = found->bounds.center();
-        stage.touches().began(1, at.x(), at.y(), timeline.now());
-        timeline.advance(50);
-        stage.touches().ended(1, at.x(), at.y(), timeline.now());
+        ASSERT_TRUE(tapControl(stage, timeline, name)) << name.toStdString();
     }
     HowToScene& howTo() {
         scenes.gotoScene(QStringLiteral("how_to"));
