@@ -442,6 +442,10 @@ TEST_F(AccountPanelTest, TheEditorsListShowsTheServicesPlaybooksAfterAFullSynchr
     tapOn(QStringLiteral("playBookListB"));
     auto* list = editor()->feature<PlaybookListPanel>();
     ASSERT_TRUE(list && list->isListShown());
+    // While the synchronisation runs, taps on the rows are ignored.
+    ASSERT_TRUE(storage->playbooks.isBusy());
+    tapOn(QStringLiteral("myPlayBook"));
+    EXPECT_EQ(storage->playbooks.getActivePlaybookName(), QStringLiteral("Red Zone"));
     ASSERT_TRUE(idle());
     pump(100);
     Json network = Json::array();
@@ -451,4 +455,6 @@ TEST_F(AccountPanelTest, TheEditorsListShowsTheServicesPlaybooksAfterAFullSynchr
     EXPECT_FALSE(editor()->messageBox()->isShown());
     // The row is a control under its name: scripts tap it.
     EXPECT_TRUE(findControl(stage, QStringLiteral("Red Zone")).has_value());
+    tapOn(QStringLiteral("myPlayBook"));
+    EXPECT_EQ(storage->playbooks.getActivePlaybookName(), QStringLiteral("myPlayBook"));
 }
