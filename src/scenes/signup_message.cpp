@@ -60,15 +60,15 @@ void SignupMessageScene::create(const SceneEvent&) {
                                                            .fontSize = textSize},
                                                           {.x = cx, .y = cy - 40}));
     auto* signUpB = new widgets::Button({.id = QStringLiteral("signUpNowB"),
-                                        .x = cx,
-                                        .y = cy + height / 2 - 70,
-                                        .width = 200,
-                                        .height = 44,
-                                        .label = QStringLiteral("Sign Up Now"),
-                                        .fontSize = textSize * 1.1,
-                                        .labelDefault = rgba(1, 1, 1),
-                                        .onRelease = [this](widgets::Button&) { signUp(); },
-                                        .parent = view()});
+                                         .x = cx,
+                                         .y = cy + height / 2 - 70,
+                                         .width = 200,
+                                         .height = 44,
+                                         .label = QStringLiteral("Sign Up Now"),
+                                         .fontSize = textSize * 1.1,
+                                         .labelDefault = rgba(1, 1, 1),
+                                         .onRelease = [this](widgets::Button&) { signUp(); },
+                                         .parent = view()});
     signUpB->setObjectName(QStringLiteral("signUpNowB"));
     addObject(QStringLiteral("signUpNowB"), signUpB);
     const auto link = [this, cx, cy, width, height, textSize](const char* name, const QString& text,
@@ -120,5 +120,10 @@ void SignupMessageScene::hide(const SceneEvent& event) {
         return;
     }
     removeAllObjects();
+    m_context.scenes.setVariable(QStringLiteral("isOverlayOpen"), false);
+}
+
+void SignupMessageScene::destroy(const SceneEvent&) {
+    // Removed without hiding (the account panel took its place): no overlay is open.
     m_context.scenes.setVariable(QStringLiteral("isOverlayOpen"), false);
 }

@@ -15,6 +15,7 @@ public:
     void create(const platform::SceneEvent& event) override;
     void show(const platform::SceneEvent& event) override;
     void hide(const platform::SceneEvent& event) override;
+    void destroy(const platform::SceneEvent& event) override;
 
     // The editor shows the reminder when it comes on screen and this holds: not on Android,
     // no user signed in, and "hide_signup_message" holds nothing or false.

@@ -134,3 +134,13 @@ TEST_F(InfoScreenTest, TheRemindersRule) {
     storage->networkSession.username = QStringLiteral("coach");
     EXPECT_FALSE(SignupMessageScene::shouldShow(*context));
 }
+
+TEST_F(InfoScreenTest, AReminderRemovedByAScreenChangeLeavesNoOverlayOpen) {
+    scenes.showOverlay(QStringLiteral("signup_message"));
+    timeline.advance(600);
+    ASSERT_EQ(scenes.getVariable(QStringLiteral("isOverlayOpen")), Json(true));
+    // The back key would keep trying to close an overlay that is gone.
+    scenes.gotoScene(QStringLiteral("how_to"));
+    timeline.advance(600);
+    EXPECT_EQ(scenes.getVariable(QStringLiteral("isOverlayOpen")), Json(false));
+}

@@ -508,6 +508,8 @@ void VantrelNetworkScene::hide(const SceneEvent& event) {
 
 void VantrelNetworkScene::destroy(const SceneEvent&) {
     m_myPlaybooks.reset();
+    // Removed without hiding (another overlay or screen took its place): no overlay is open.
+    m_context.scenes.setVariable(QStringLiteral("isOverlayOpen"), false);
     // Hidden, the box waits on the stage's top level; it goes with the panel that made it.
     if (m_messageBox) m_messageBox->removeSelf();
 }
