@@ -458,3 +458,23 @@ TEST_F(AccountPanelTest, TheEditorsListShowsTheServicesPlaybooksAfterAFullSynchr
     tapOn(QStringLiteral("myPlayBook"));
     EXPECT_EQ(storage->playbooks.getActivePlaybookName(), QStringLiteral("myPlayBook"));
 }
+
+TEST_F(AccountPanelTest, OkOnARulesAlertSendsTheKeyboardBackToItsField) {
+    VantrelNetworkScene& shown = openPanel({{"showSignup", true}});
+    fill("usernameField", QStringLiteral("coach"));
+    fill("passwordField", QStringLiteral("1234567"));
+    fill("emailField", QStringLiteral("coach@club.example"));
+    tapOn(QStringLiteral("register"));
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.shown()[0].title, QStringLiteral("Bad password used!"));
+    alerts.press(QStringLiteral("Ok"));
+    EXPECT_EQ(stage.keyboardFocus(), field("passwordField"));
+    // The return key walks the registration form and closes the keyboard after the e-mail.
+    field("passwordField")->submit();
+    EXPECT_EQ(stage.keyboardFocus(), field("fullnameField"));
+    field("fullnameField")->submit();
+    field("emailField")->submit();
+    EXPECT_EQ(stage.keyboardFocus(), nullptr);
+    EXPECT_EQ(alerts.shown().size(), 1u);  // the return key sends nothing
+    EXPECT_EQ(shown.page(), VantrelNetworkScene::Page::registration);
+}
