@@ -378,6 +378,15 @@ TEST_F(AccountPanelTest, APlaybookSharedReadOnlyCannotBeSharedOnOrTakenOff) {
     MyPlaybooks& body = home();
     const QString book = QStringLiteral("Scout Book");
     ASSERT_EQ(registryRow(book)["readOnly"], 1);
+    for (const Json& row : body.list()->dumpRows())
+        if (row["name"] == "Scout Book") {
+            EXPECT_EQ(row["shared"], true) << row.dump();
+        }
+    bool sharedLine = false;
+    for (DisplayObject* object : tree(body.list()))
+        if (auto* text = qobject_cast<Text*>(object))
+            sharedLine = sharedLine || text->text() == QStringLiteral("(shared)");
+    EXPECT_TRUE(sharedLine);
     tapOn(book);
     ASSERT_TRUE(body.actionAreaShown());
     EXPECT_TRUE(body.keepBox()->isChecked());

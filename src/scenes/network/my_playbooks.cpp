@@ -323,7 +323,7 @@ void MyPlaybooks::share() {
     const PlaybookRow chosen = *row;
     context.storage.network.findUser(typed, [this, alive, chosen, typed](const Json& result) {
         if (alive.expired() || !VantrelNetwork::isFinal(result)) return;
-        const Json& users = result["data"];
+        const Json users = result.value("data", Json());
         if (!VantrelNetwork::isSuccess(result)) {
             refused(QStringLiteral("There was an error sharing the playbook."));
         } else if (!users.is_array() || users.empty() || !users[0].is_object()) {

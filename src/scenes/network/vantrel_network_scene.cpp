@@ -377,7 +377,7 @@ void VantrelNetworkScene::answer(const Json& result) {
     const account_rules::Answer read = account_rules::read(result, reopening);
     if (read.outcome == account_rules::Outcome::signedIn) {
         QPointer<VantrelNetworkScene> self = this;
-        m_context.storage.playbooks.updateUserInfo(result["data"], [self] {
+        m_context.storage.playbooks.updateUserInfo(result.value("data", Json::object()), [self] {
             if (self) self->buildHome();
         });
         return;
