@@ -129,7 +129,6 @@ PlaybookListView* PlaybookListPanel::getListView(Group* parent, ListOptions opti
         new PlaybookListView(frame().context(), parent, std::move(options), std::move(callback));
     QObject::connect(list, &PlaybookListView::replaced, list, [this](PlaybookListView* next) {
         if (m_listView && m_listView != next) m_listView = next;
-        frame().layer(EditorLayer::oPlayersGroup)->setAlpha(1);
         closePbWindow();
     });
     return list;
