@@ -487,3 +487,36 @@ TEST_F(AccountPanelTest, OkOnARulesAlertSendsTheKeyboardBackToItsField) {
     EXPECT_EQ(alerts.shown().size(), 1u);  // the return key sends nothing
     EXPECT_EQ(shown.page(), VantrelNetworkScene::Page::registration);
 }
+
+TEST_F(AccountPanelTest, AListOpenedDuringASynchronisationWaitsForItThenSynchronisesItself) {
+    registerUser("coach");
+    storeAccount("coach", "pw-coach");
+    storage->playbooks.createPlaybook(QStringLiteral("Red Zone"));
+    std::optional<SyncResult> kept;
+    storage->playbooks.keepPlaybook(*storage->playbooks.activeId(), [&](const SyncResult& r) {
+        if (r.isFinal()) kept = r;
+    });
+    ASSERT_TRUE(until([&] { return kept && kept->succeeded(); }));
+    scenes.hideOverlay();
+    pump(50);
+    int syncs = 0;
+    storage->playbooks.syncPlaybooks(QStringLiteral("all"), [&](const SyncResult& r) {
+        if (r.isFinal()) ++syncs;
+    });
+    ASSERT_TRUE(storage->playbooks.isBusy());
+    std::vector<SyncResult> results;
+    auto* list = editor()->feature<PlaybookListPanel>();
+    list->displayPbList([&](const SyncResult& r) { results.push_back(r); });
+    EXPECT_TRUE(results.empty());  // it waits, checking every 50 ms
+    ASSERT_TRUE(until([&] { return !results.empty() && results.back().isFinal(); }));
+    EXPECT_EQ(syncs, 1);
+    EXPECT_TRUE(results.back().succeeded());
+    // Progress came first: one service playbook, handled.
+    ASSERT_GE(results.size(), 2u);
+    EXPECT_EQ(results[results.size() - 2].total, 1);
+    EXPECT_EQ(results[results.size() - 2].current, 1);
+    Json network = Json::array();
+    for (const Json& row : list->listView()->dumpRows())
+        if (row["section"] == "network") network.push_back(row["name"]);
+    EXPECT_EQ(network, Json::array({"Red Zone"}));
+}
