@@ -132,6 +132,22 @@ protected:
         storage->playbooks.updateUserInfo(answer["data"], [&] { stored = true; });
         ASSERT_TRUE(until([&] { return stored; }));
     }
+    // Creates a playbook and keeps it on the service, as an earlier run would have.
+    void keepNew(const QString& name) {
+        storage->playbooks.createPlaybook(name);
+        std::optional<SyncResult> kept;
+        storage->playbooks.keepPlaybook(*storage->playbooks.activeId(), [&](const SyncResult& r) {
+            if (r.isFinal()) kept = r;
+        });
+        ASSERT_TRUE(until([&] { return kept.has_value(); }));
+        ASSERT_TRUE(kept->succeeded()) << kept->errorCode.toStdString();
+    }
+    static Json serviceRows(const PlaybookListView& list) {
+        Json names = Json::array();
+        for (const Json& row : list.dumpRows())
+            if (row["section"] == "network") names.push_back(row["name"]);
+        return names;
+    }
     std::vector<QString> alertTexts() const {
         std::vector<QString> texts;
         for (const auto& alert : alerts.shown()) texts.push_back(alert.text);
@@ -210,8 +226,17 @@ TEST_F(AccountPanelTest, ALogInWithAnAddressGoesByEmailAndShowsTheServicesName) 
 
 TEST_F(AccountPanelTest, AWrongPasswordTypedLeavesTheStoredAccountAlone) {
     registerUser("coach");
+    storeAccount("coach", "pw-coach");
+    keepNew(QStringLiteral("Kept"));
+    // The next run cannot read the password: the session names the user without one.
+    credentials.removePassword();
+    storage->network.logout();
+    startup::configureNetwork(storage->networkSession, storage->settings, storage->playbooks);
+    ASSERT_TRUE(storage->networkSession.isSignedIn());
+
     VantrelNetworkScene& shown = openPanel();
     pump(600);
+    EXPECT_EQ(shown.page(), VantrelNetworkScene::Page::login);
     fill("usernameField", QStringLiteral("coach"));
     fill("passwordField", QStringLiteral("not-the-password"));
     tapOn(QStringLiteral("login"));
@@ -220,18 +245,15 @@ TEST_F(AccountPanelTest, AWrongPasswordTypedLeavesTheStoredAccountAlone) {
               QStringLiteral("The login details you entered don't seem to be valid."));
     EXPECT_EQ(shown.page(), VantrelNetworkScene::Page::login);
     EXPECT_FALSE(shown.dumpState()["messageBox"].get<bool>());
+    // A typing mistake is no log-out: the account and its kept playbook stay.
+    EXPECT_TRUE(storage->settings.storedAccount());
+    EXPECT_EQ(registryRow(QStringLiteral("Kept"))["sync"], 1);
 }
 
 TEST_F(AccountPanelTest, AStoredAccountTheServiceRejectsIsCleanedUp) {
     registerUser("coach");
     storeAccount("coach", "pw-coach");
-    Playbook kept = storage->playbooks.createPlaybook(QStringLiteral("Kept"));
-    std::optional<SyncResult> final;
-    storage->playbooks.keepPlaybook(*storage->playbooks.activeId(), [&](const SyncResult& r) {
-        if (r.isFinal()) final = r;
-    });
-    ASSERT_TRUE(until([&] { return final.has_value(); }));
-    ASSERT_TRUE(final->succeeded());
+    keepNew(QStringLiteral("Kept"));
     // The next run finds another password in the credential store than the service's.
     credentials.savePassword(QStringLiteral("changed-on-the-web"));
     storage->network.logout();
@@ -440,12 +462,7 @@ TEST_F(AccountPanelTest, LoggingOutBlanksTheAccountAndTakesTheKeptPlaybooksOffTh
 TEST_F(AccountPanelTest, TheEditorsListShowsTheServicesPlaybooksAfterAFullSynchronisation) {
     registerUser("coach");
     storeAccount("coach", "pw-coach");
-    storage->playbooks.createPlaybook(QStringLiteral("Red Zone"));
-    std::optional<SyncResult> kept;
-    storage->playbooks.keepPlaybook(*storage->playbooks.activeId(), [&](const SyncResult& r) {
-        if (r.isFinal()) kept = r;
-    });
-    ASSERT_TRUE(until([&] { return kept && kept->succeeded(); }));
+    keepNew(QStringLiteral("Red Zone"));
     scenes.hideOverlay();  // the reminder of the first editor
     pump(50);
     tapOn(QStringLiteral("playBookListB"));
@@ -457,10 +474,7 @@ TEST_F(AccountPanelTest, TheEditorsListShowsTheServicesPlaybooksAfterAFullSynchr
     EXPECT_EQ(storage->playbooks.getActivePlaybookName(), QStringLiteral("Red Zone"));
     ASSERT_TRUE(idle());
     pump(100);
-    Json network = Json::array();
-    for (const Json& row : list->listView()->dumpRows())
-        if (row["section"] == "network") network.push_back(row["name"]);
-    EXPECT_EQ(network, Json::array({"Red Zone"}));
+    EXPECT_EQ(serviceRows(*list->listView()), Json::array({"Red Zone"}));
     EXPECT_FALSE(editor()->messageBox()->isShown());
     // The row is a control under its name: scripts tap it.
     EXPECT_TRUE(findControl(stage, QStringLiteral("Red Zone")).has_value());
@@ -491,12 +505,7 @@ TEST_F(AccountPanelTest, OkOnARulesAlertSendsTheKeyboardBackToItsField) {
 TEST_F(AccountPanelTest, AListOpenedDuringASynchronisationWaitsForItThenSynchronisesItself) {
     registerUser("coach");
     storeAccount("coach", "pw-coach");
-    storage->playbooks.createPlaybook(QStringLiteral("Red Zone"));
-    std::optional<SyncResult> kept;
-    storage->playbooks.keepPlaybook(*storage->playbooks.activeId(), [&](const SyncResult& r) {
-        if (r.isFinal()) kept = r;
-    });
-    ASSERT_TRUE(until([&] { return kept && kept->succeeded(); }));
+    keepNew(QStringLiteral("Red Zone"));
     scenes.hideOverlay();
     pump(50);
     int syncs = 0;
@@ -515,8 +524,5 @@ TEST_F(AccountPanelTest, AListOpenedDuringASynchronisationWaitsForItThenSynchron
     ASSERT_GE(results.size(), 2u);
     EXPECT_EQ(results[results.size() - 2].total, 1);
     EXPECT_EQ(results[results.size() - 2].current, 1);
-    Json network = Json::array();
-    for (const Json& row : list->listView()->dumpRows())
-        if (row["section"] == "network") network.push_back(row["name"]);
-    EXPECT_EQ(network, Json::array({"Red Zone"}));
+    EXPECT_EQ(serviceRows(*list->listView()), Json::array({"Red Zone"}));
 }
