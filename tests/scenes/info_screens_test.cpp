@@ -131,6 +131,9 @@ TEST_F(InfoScreenTest, TheRemindersRule) {
     storage->files.saveValue(QStringLiteral("hide_signup_message"), "yes");
     EXPECT_FALSE(SignupMessageScene::shouldShow(*context));
     storage->files.saveValue(QStringLiteral("hide_signup_message"), false);
+    device = platform::FixedDeviceInfo(QStringLiteral("Android"));
+    EXPECT_FALSE(SignupMessageScene::shouldShow(*context));
+    device = platform::FixedDeviceInfo();
     storage->networkSession.username = QStringLiteral("coach");
     EXPECT_FALSE(SignupMessageScene::shouldShow(*context));
 }
