@@ -7,7 +7,11 @@
 #include "app/editor_features.h"
 #include "platform/controls.h"
 #include "platform/native_alerts.h"
+#include "scenes/contact_us.h"
 #include "scenes/editor/editor_scene.h"
+#include "scenes/how_to.h"
+#include "scenes/network/vantrel_network_scene.h"
+#include "scenes/signup_message.h"
 #include "scenes/splash.h"
 #include "scenes/update.h"
 #include "storage/keychain_credential_store.h"
@@ -64,6 +68,14 @@ AppContext::AppContext(AppConfig configuration, Mode mode)
     scenes.registerScene(QStringLiteral("editor"), [this] {
         return std::make_unique<EditorScene>(sceneContext, editor_features::all());
     });
+    const auto screen = [this]<typename SceneClass>(const char* name) {
+        scenes.registerScene(QLatin1String(name),
+                             [this] { return std::make_unique<SceneClass>(sceneContext); });
+    };
+    screen.operator()<VantrelNetworkScene>("vantrel_network");
+    screen.operator()<SignupMessageScene>("signup_message");
+    screen.operator()<ContactUsScene>("contact_us");
+    screen.operator()<HowToScene>("how_to");
     stage.setWidgetTheme(widget_theme_vantrel::theme());
     QObject::connect(&appEvents, &platform::AppEvents::quitRequested, [this] { endApp(); });
 }
@@ -136,5 +148,7 @@ Json AppContext::dumpState() {
         storage.playbooks.isReady() ? storage.playbooks.getActivePlaybookName() : QString();
     if (auto* editor = dynamic_cast<EditorScene*>(scenes.getScene(QStringLiteral("editor"))))
         state["editor"] = editor->dumpState();
+    if (auto* network = dynamic_cast<VantrelNetworkScene*>(scenes.overlay()))
+        state["network"] = network->dumpState();
     return state;
 }

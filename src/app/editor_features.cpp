@@ -8,6 +8,7 @@
 #include "scenes/editor/play_animation.h"
 #include "scenes/editor/play_flip.h"
 #include "scenes/editor/play_records.h"
+#include "scenes/editor/playbook_list.h"
 #include "scenes/editor/player_settings.h"
 #include "scenes/editor/players.h"
 #include "scenes/editor/routes.h"
@@ -15,6 +16,7 @@
 #include "scenes/editor/settings_window.h"
 #include "scenes/editor/share_play.h"
 #include "scenes/editor/side_menus.h"
+#include "scenes/editor/signup_reminder.h"
 #include "scenes/editor/toolbar.h"
 #include "scenes/editor/trash_bar.h"
 
@@ -30,7 +32,8 @@ EditorFeatureFactories all() {
         makeEditorFeature<PassManager>(),    makeEditorFeature<PlayAnimation>(),
         makeEditorFeature<PlayRecords>(),    makeEditorFeature<Chalk>(),
         makeEditorFeature<Notes>(),          makeEditorFeature<SharePlay>(),
-        makeEditorFeature<SettingsWindow>(),
+        makeEditorFeature<SettingsWindow>(), makeEditorFeature<PlaybookListPanel>(),
+        makeEditorFeature<SignupReminder>(),
     };
 }
 

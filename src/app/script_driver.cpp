@@ -1,9 +1,13 @@
 #include "app/script_driver.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QPainter>
 
 #include "platform/controls.h"
+#include "platform/pictures.h"
 #include "platform/text_input.h"
 #include "shell/whole_file.h"
 
@@ -47,6 +51,33 @@ ScriptDriver::Result ScriptDriver::run(const Json& steps) {
         if (m_app.hasEnded()) return {true, QStringLiteral("The app ended at step %1").arg(number)};
     }
     return {};
+}
+
+bool ScriptDriver::waitIdle(double limitMs) {
+    const auto idle = [this] {
+        return !m_app.storage.network.hasRequestsInFlight() && !m_app.storage.playbooks.isBusy();
+    };
+    // Requests are answered in real time, so real time bounds the wait; the app's clock
+    // moves on with it, frame by frame, for the timers and per-frame waits of the app.
+    QDeadlineTimer deadline(static_cast<qint64>(limitMs));
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        m_app.timeline.advance(1000.0 / runtime::Timeline::kFramesPerSecond);
+        QCoreApplication::processEvents();
+        if (idle()) return true;
+    }
+    return idle();
+}
+
+void ScriptDriver::drawCaption(QImage& picture, const QString& caption) {
+    QPainter painter(&picture);
+    // Just above the bottom bar, so that the tools stay in view.
+    const QRectF band(0, picture.height() - 140, picture.width(), 64);
+    painter.fillRect(band, QColor(0, 0, 0, 200));
+    painter.setPen(QColor(255, 160, 0));
+    painter.setFont(platform::Pictures::systemFont(22, true));
+    painter.drawText(band.adjusted(24, 0, -24, 0),
+                     Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, caption);
 }
 
 void ScriptDriver::settle() {
@@ -148,9 +179,18 @@ ScriptDriver::Result ScriptDriver::step(const Json& record) {
     }
     if (key == "shot") {
         const QString path = value.get<QString>();
-        if (!m_app.stage.capture().save(path, "PNG"))
+        QImage picture = m_app.stage.capture();
+        if (record.contains("caption")) drawCaption(picture, jsonutil::text(record, "caption"));
+        // The file name's suffix chooses the format (".png", ".jpeg"); PNG when it names none.
+        const QByteArray format = QFileInfo(path).suffix().isEmpty() ? "PNG" : QByteArray();
+        if (!picture.save(path, format.isEmpty() ? nullptr : format.constData(), 90))
             return failure(QStringLiteral("cannot write ") + path);
         return {};
+    }
+    if (key == "waitIdle") {
+        const double limitMs = value.is_number() ? value.get<double>() : kIdleLimitMs;
+        return waitIdle(limitMs) ? Result{}
+                                 : failure(QStringLiteral("still busy after %1 ms").arg(limitMs));
     }
     if (key == "expectScene") {
         const QString expected = value.get<QString>();

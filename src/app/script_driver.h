@@ -2,6 +2,7 @@
 // presses, typing, app events, screenshots, expectations and state dumps.
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 #include "app/app_context.h"
@@ -16,6 +17,8 @@ public:
 
     // How long a tap keeps the finger down.
     static constexpr double kTapMs = 50;
+    // How long `waitIdle` waits at most when the step names no limit.
+    static constexpr double kIdleLimitMs = 20000;
 
     explicit ScriptDriver(AppContext& app) : m_app(app) {}
 
@@ -26,6 +29,11 @@ public:
 private:
     Result step(const Json& record);
     void settle();
+    // Runs the loop and the app's clock until no request is in flight and the playbook manager
+    // is not busy; false when that has not happened within `limitMs` of real time.
+    bool waitIdle(double limitMs);
+    // A dark band along the picture's bottom with the caption in the accent colour.
+    static void drawCaption(QImage& picture, const QString& caption);
 
     AppContext& m_app;
 };

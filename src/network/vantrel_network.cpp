@@ -152,6 +152,7 @@ void VantrelNetwork::rawRequest(const QString& method, const Json& url, const Js
     }
     QNetworkReply* reply = hasBody ? m_manager->sendCustomRequest(request, method.toLatin1(), body)
                                    : m_manager->sendCustomRequest(request, method.toLatin1());
+    ++m_inFlight;
     if (hasBody) {
         connect(reply, &QNetworkReply::uploadProgress, this,
                 [this, reply, action, callback](qint64 sent, qint64 total) {
@@ -165,6 +166,7 @@ void VantrelNetwork::rawRequest(const QString& method, const Json& url, const Js
     }
     connect(reply, &QNetworkReply::finished, this, [this, reply, action, callback] {
         reply->deleteLater();
+        --m_inFlight;
         handleFinished(reply, action, callback);
     });
 }

@@ -53,6 +53,8 @@ public:
     bool hasValidSession() const { return networkSession.hasValidSession(); }
 
     const QString& endPoint() const { return m_endPoint; }
+    // A request has been sent whose final result has not reached its caller yet.
+    bool hasRequestsInFlight() const { return m_inFlight > 0 || !m_finished.empty(); }
 
     // How callers read a result record: `success` true is done; otherwise `error` set is a
     // failure; otherwise it is progress. A final record is a success or a failure.
@@ -87,4 +89,5 @@ private:
         Callback callback;
     };
     std::deque<Finished> m_finished;
+    int m_inFlight = 0;  // replies not finished yet
 };

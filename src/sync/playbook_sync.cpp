@@ -64,8 +64,9 @@ SyncResult PlaybookSync::answerOrRefusal(const Json& answer, bool taken) const {
 
 void PlaybookSync::syncPlaybooks(const QString& mode, Callback callback) {
     if (!m_network.hasValidSession()) {
-        m_timeline.performWithDelay(50, [callback] {
-            if (callback) callback(SyncResult::failure());
+        const QString username = m_network.networkSession.username;
+        m_timeline.performWithDelay(50, [callback, username] {
+            if (callback) callback(SyncResult::noCredentials(username));
         });
         return;
     }

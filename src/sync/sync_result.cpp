@@ -21,6 +21,17 @@ SyncResult SyncResult::failure() {
     return result;
 }
 
+SyncResult SyncResult::noCredentials(const QString& username) {
+    SyncResult result = failure();
+    if (username.isEmpty()) return result;
+    result.errorCode = QStringLiteral("NoCredentialsError");
+    result.message = QStringLiteral(
+                         "The password of @%1 is not stored on this device. Please log "
+                         "in to Vantrel® Network again.")
+                         .arg(username);
+    return result;
+}
+
 SyncResult SyncResult::fromService(const Json& record) {
     SyncResult result = VantrelNetwork::isSuccess(record)   ? success()
                         : VantrelNetwork::isFailure(record) ? failure()

@@ -30,6 +30,10 @@ struct SyncResult {
     static SyncResult progress(double current, double total);
     static SyncResult success();
     static SyncResult failure();
+    // No request could be made without a password. A user still named by the session (the
+    // password could not be read from the credential store) gets "NoCredentialsError" and a
+    // message that asks to log in again; with nobody signed in it is a plain failure.
+    static SyncResult noCredentials(const QString& username);
     // The service client's result record as a synchronisation result.
     static SyncResult fromService(const Json& record);
 };

@@ -97,8 +97,9 @@ TEST(ScriptRun, TheDumpCarriesTheEditorsState) {
     const QString script = work.filePath(QStringLiteral("editor.json"));
     QFile file(script);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(R"([{"wait": 3000}, {"tap": [26, 735]}, {"tap": [60, 27]}, {"wait": 300},
-                   {"dump": "state.json"}])");
+    // The sign-up reminder opens over a new device's editor first.
+    file.write(R"([{"wait": 3000}, {"tapOn": "Remind me later"}, {"wait": 600},
+                   {"tap": [26, 735]}, {"tap": [60, 27]}, {"wait": 300}, {"dump": "state.json"}])");
     file.close();
     const ProcessRun run = runScript(script, work);
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
@@ -121,14 +122,15 @@ TEST(ScriptRun, TapOnFindsAControlByNameOrLabelAndTheDumpListsTheControls) {
     const QString script = work.filePath(QStringLiteral("tap_on.json"));
     QFile file(script);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(R"([{"wait": 3000}, {"tapOn": "saveB"}, {"wait": 300}, {"dump": "on.json"},
+    file.write(R"([{"wait": 3000}, {"tapOn": "Remind me later"}, {"wait": 600},
+                   {"tapOn": "saveB"}, {"wait": 300}, {"dump": "on.json"},
                    {"tapOn": "Save"}, {"wait": 300}, {"dump": "off.json"},
                    {"tapOn": "noSuchControl"}])");
     file.close();
     const ProcessRun run = runScript(script, work);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.errors.contains(
-        QStringLiteral("Step 8 {\"tapOn\":\"noSuchControl\"}: no visible control is named or "
+        QStringLiteral("Step 10 {\"tapOn\":\"noSuchControl\"}: no visible control is named or "
                        "labelled \"noSuchControl\"")))
         << run.errors.toStdString();
     const auto saveSwitch = [&](const char* dumpName) {
@@ -149,4 +151,25 @@ TEST(ScriptRun, TapOnFindsAControlByNameOrLabelAndTheDumpListsTheControls) {
     EXPECT_EQ(on["label"], "Save");
     EXPECT_EQ(on["on"], true);
     EXPECT_EQ(saveSwitch("off.json")["on"], false);
+}
+
+// The tutorial's slides come from the app's own scripted run; the script keeps working.
+TEST(ScriptRun, TheTutorialSlidesAreMadeByTheAppsOwnScript) {
+    QTemporaryDir work;
+    const QString root = QFileInfo(QStringLiteral(VANTREL_TEST_DATA)).dir().absolutePath() +
+                         QStringLiteral("/..");
+    const ProgramRun run = runProgram(
+        "vantrel",
+        {QStringLiteral("--script"), root + QStringLiteral("/scripts/tutorial/slides.json"),
+         QStringLiteral("--documents"), work.filePath(QStringLiteral("documents")),
+         QStringLiteral("--api"), QStringLiteral("http://127.0.0.1:9/")},
+        {.environment = {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}},
+         .workingDirectory = work.path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    for (int number = 1; number <= 12; ++number) {
+        const QImage slide(work.filePath(QStringLiteral("slide%1.jpeg").arg(number)));
+        ASSERT_FALSE(slide.isNull()) << number;
+        EXPECT_EQ(slide.size(), QSize(1024, 768));
+        EXPECT_GT(distinctColours(slide), 20) << "slide " << number << " is nearly blank";
+    }
 }

@@ -4,6 +4,7 @@
 #include "scenes/editor/top_bar.h"
 #include "shell/debug.h"
 #include "shell/language.h"
+#include "shell/text_bytes.h"
 #include "ui/activity_spinner.h"
 #include "ui/message_box.h"
 #include "ui/widget_theme_vantrel.h"
@@ -14,26 +15,6 @@ namespace {
 
 const QString kPlaybookManager = QStringLiteral("playbookManager");
 const QString kEllipsis = QStringLiteral("...");
-
-// The first `limit` bytes of the text, never cutting a character in two.
-QString cutBytes(const QString& text, int limit) {
-    QString cut;
-    int bytes = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString character = text.mid(i, length);
-        const int size = static_cast<int>(character.toUtf8().size());
-        if (bytes + size > limit) break;
-        bytes += size;
-        cut += character;
-        i += length - 1;
-    }
-    return cut;
-}
-
-int byteLength(const QString& text) {
-    return static_cast<int>(text.toUtf8().size());
-}
 
 // Drops the last character, both halves of a surrogate pair together.
 void chopCharacter(QString& text) {
@@ -213,15 +194,6 @@ void EditorScene::onShake() {
 void EditorScene::show(const SceneEvent& event) {
     if (event.phase != ScenePhase::did) return;
     tellFeatures([](EditorFeature& feature) { feature.show(); });
-    const std::optional<Json> declined =
-        m_context.storage.files.loadValue(QStringLiteral("hide_signup_message"));
-    const bool hidden = m_context.device.platformName() == QLatin1String("Android") ||
-                        m_context.storage.networkSession.isSignedIn() ||
-                        (declined && (*declined == true || *declined == "true" ||
-                                      (declined->is_number() && *declined != 0)));
-    if (!hidden && m_context.scenes.hasScene(QStringLiteral("signup_message")))
-        m_context.scenes.showOverlay(QStringLiteral("signup_message"),
-                                     effectNamed(QStringLiteral("slideDown")));
     m_context.scenes.removeScene(QStringLiteral("splash"));
 }
 
@@ -319,10 +291,10 @@ void EditorScene::showVantrelNetworkOverlay(const Json& params) {
 
 QString EditorScene::titleFor(const QString& playbookName, const CurrentPlay& play, bool clear) {
     QString title = playbookName;
-    if (byteLength(title) > 24) title = cutBytes(title, 22) + kEllipsis;
+    title = text_bytes::shorten(title, 24, 22);
     if (!clear && play.id && play.name != EditorConfig::sessionPlayName)
         title += QStringLiteral(" : ") + play.name;
-    if (byteLength(title) > 38) title = cutBytes(title, 36) + kEllipsis;
+    title = text_bytes::shorten(title, 38, 36);
     return title;
 }
 

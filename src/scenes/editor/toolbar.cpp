@@ -5,6 +5,7 @@
 #include "scenes/editor/panels.h"
 #include "scenes/editor/pass_manager.h"
 #include "scenes/editor/play_animation.h"
+#include "scenes/editor/playbook_list.h"
 #include "scenes/editor/routes.h"
 #include "scenes/editor/top_bar.h"
 #include "scenes/scene_context.h"
@@ -281,12 +282,17 @@ void Toolbar::palettePressed(Switch& button) {
 }
 
 void Toolbar::playBooksPressed(Switch* button) {
-    if (button != nullptr && !button->isOn()) return;
+    PlaybookListPanel* list = frame().feature<PlaybookListPanel>();
+    if (button != nullptr && !button->isOn()) {
+        if (list) list->closePbListWindow(true);
+        return;
+    }
     frame().closePanels();
     frame().disableTouches();
     // The playbook list closes the plays list.
     m_playBookB->setState(false);
     if (button != nullptr) button->setState(true);
+    if (list) list->displayPbList();
 }
 
 void Toolbar::setRunSwitch(bool on) {

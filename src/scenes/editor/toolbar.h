@@ -28,6 +28,8 @@ public:
     // The route tools, the pass-mode and player-settings switches and the trash of the bottom
     // bar; the chalk bar takes their place while it is open.
     void showToolButtons(bool shown);
+    // The PlayBooks switch, which the playbook list switches on when its dialog closes.
+    platform::widgets::Switch* playBookListButton() const { return m_playBookListB; }
     // Where the palette's strip lies, in the player bar.
     platform::Group* paletteGroup() const { return m_paletteGroup; }
 

@@ -1,0 +1,57 @@
+// A scripted run of the app signs in and keeps a playbook on a real vantrel-network: `waitIdle`
+// waits for the service, the dump shows the panel's page, its fields and the list's rows.
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "support/network_fixture.h"
+#include "support/program_run.h"
+
+namespace {
+
+Json readDump(const QTemporaryDir& work, const char* name) {
+    QFile file(work.filePath(QString::fromLatin1(name)));
+    if (!file.open(QIODevice::ReadOnly)) return Json();
+    return Json::parse(file.readAll().toStdString(), nullptr, false);
+}
+
+}  // namespace
+
+class AccountScriptTest : public network_test::NetworkTest {};
+
+TEST_F(AccountScriptTest, AScriptSignsInAndKeepsAPlaybook) {
+    registerUser("coach");
+    QTemporaryDir work;
+    QFile script(work.filePath(QStringLiteral("account.json")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(R"([
+        {"wait": 2200}, {"tapOn": "Remind me later"}, {"wait": 600},
+        {"tapOn": "mainMenuOptions"}, {"wait": 400}, {"tapOn": "VantrelNetwork"}, {"wait": 1200},
+        {"tapOn": "usernameField"}, {"type": "coach"}, {"key": "return"}, {"type": "pw-coach"},
+        {"dump": "typed.json"},
+        {"tapOn": "login"}, {"waitIdle": 20000}, {"wait": 100}, {"dump": "home.json"},
+        {"tapOn": "myPlayBook"}, {"tapOn": "keepBox"}, {"waitIdle": 20000}, {"wait": 100},
+        {"dump": "kept.json"}])");
+    script.close();
+    const ProgramRun run = runProgram(
+        "vantrel",
+        {QStringLiteral("--script"), script.fileName(), QStringLiteral("--documents"),
+         work.filePath(QStringLiteral("documents")), QStringLiteral("--api"), endPoint},
+        {.environment = {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}},
+         .workingDirectory = work.path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    // The return key moved on to the password field, whose text is dumped as its length only.
+    const Json typed = readDump(work, "typed.json")["network"];
+    EXPECT_EQ(typed["page"], "login");
+    EXPECT_EQ(typed["fields"], Json::parse(R"([{"name": "usernameField", "text": "coach"},
+                                               {"name": "passwordField", "text": 8}])"));
+    const Json home = readDump(work, "home.json")["network"];
+    EXPECT_EQ(home["page"], "home");
+    EXPECT_EQ(home["messageBox"], false);
+    EXPECT_EQ(home["myPlaybooks"]["selected"], nullptr);
+    const Json kept = readDump(work, "kept.json")["network"]["myPlaybooks"]["rows"];
+    Json section;
+    for (const Json& row : kept)
+        if (row["name"] == "myPlayBook") section = row["section"];
+    EXPECT_EQ(section, "network") << kept.dump();
+}
