@@ -8,7 +8,9 @@
 #include "scenes/editor/play_records.h"
 #include "scenes/editor/player_settings.h"
 #include "scenes/editor/players.h"
+#include "scenes/editor/plays_list.h"
 #include "scenes/editor/routes.h"
+#include "scenes/editor/save_window.h"
 #include "scenes/editor/settings_values.h"
 #include "scenes/editor/side_menus.h"
 #include "scenes/editor/toolbar.h"
@@ -24,7 +26,8 @@ EditorFeatureFactories all() {
         makeEditorFeature<PlayerPalette>(),  makeEditorFeature<PlayerSettings>(),
         makeEditorFeature<TrashBar>(),       makeEditorFeature<PlayFlip>(),
         makeEditorFeature<PassManager>(),    makeEditorFeature<PlayAnimation>(),
-        makeEditorFeature<PlayRecords>(),
+        makeEditorFeature<PlayRecords>(),    makeEditorFeature<PlaysList>(),
+        makeEditorFeature<SaveWindow>(),
     };
 }
 
