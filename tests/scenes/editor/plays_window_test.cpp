@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include "platform/controls.h"
+#include "platform/stage.h"
+#include "platform/text_input.h"
+#include "records_fixture.h"
+
+using platform::TextField;
+
+struct PlaysWindowTest : RecordsTest {
+    // The row titled `title` of the list shown, swiped to the left.
+    void swipeLeft(const QString& title) {
+        const std::optional<platform::Control> row = platform::findControl(stage, title);
+        ASSERT_TRUE(row) << title.toStdString();
+        const QPointF centre = row->bounds.center();
+        drag({centre, centre - QPointF(40, 0), centre - QPointF(120, 0)});
+        timeline.advance(200);
+    }
+    void pressDelete() {
+        const std::optional<platform::Control> button =
+            platform::findControl(stage, QStringLiteral("Delete"));
+        ASSERT_TRUE(button);
+        tap(button->object);
+        timeline.advance(200);
+    }
+    TextField* input(const char* name) const { return control<TextField>(QLatin1String(name)); }
+    Json saveWindow() const { return editor()->dumpState()["saveWindow"]; }
+    std::vector<std::string> categoryNames() const {
+        std::vector<std::string> names;
+        const Json window = saveWindow();
+        for (const Json& row : window["categories"]) names.push_back(row["name"]);
+        return names;
+    }
+    // Opens the save window, types the name and taps its Save button.
+    void saveAs(const QString& name) {
+        tap(QStringLiteral("saveB"));
+        input("playName")->setText(name);
+        tap(QStringLiteral("savePlayB"));
+        timeline.advance(300);
+    }
+};
+
+TEST_F(PlaysWindowTest, AnEmptyNameAsksAndSavesMyPlayEachTime) {
+    open();
+    place("QB", "offense", 500, 520);
+    for (int i = 0; i < 2; ++i) {
+        saveAs(QString());
+        ASSERT_TRUE(alerts.isOpen());
+        EXPECT_EQ(alerts.current()->title, QStringLiteral("Are you sure?"));
+        alerts.press(QStringLiteral("OK"));
+        timeline.advance(300);
+    }
+    const Json plays = stored()["plays"];
+    ASSERT_EQ(plays.size(), 2u);
+    EXPECT_EQ(plays[0]["name"], "My Play");
+    EXPECT_EQ(plays[1]["name"], "My Play");
+    // Saving closed the window.
+    EXPECT_TRUE(saveWindow().is_null());
+}
+
+TEST_F(PlaysWindowTest, ADuplicateInTheCategoryIsOverwrittenOnlyAfterYes) {
+    open();
+    storeActive(Json::array(
+        {{{"id", 3},
+          {"name", "Dive"},
+          {"players", Json::array({{{"id", 1}, {"type", "WR"}, {"team", "offense"}}})}}}));
+    place("QB", "offense", 500, 520);
+    saveAs(QStringLiteral("Dive"));
+    ASSERT_TRUE(alerts.isOpen());
+    EXPECT_EQ(alerts.current()->title, QStringLiteral("Duplicate play"));
+    alerts.press(QStringLiteral("No"));
+    EXPECT_EQ(storedPlay(3)["players"][0]["type"], "WR");
+    tap(QStringLiteral("savePlayB"));
+    alerts.press(QStringLiteral("Yes"));
+    timeline.advance(300);
+    const Json play = storedPlay(3);
+    ASSERT_EQ(play["players"].size(), 1u);
+    EXPECT_EQ(play["players"][0]["type"], "QB");
+    EXPECT_EQ(current().id, 3);
+    // A name in another category, in other letters, is a new play.
+    saveAs(QStringLiteral("DIVE"));
+    EXPECT_FALSE(alerts.isOpen());
+    EXPECT_EQ(stored()["plays"].size(), 2u);
+}
+
+TEST_F(PlaysWindowTest, ANewCategoryNextToNewCategoryGetsASuffix) {
+    open();
+    tap(QStringLiteral("saveB"));
+    tap(QStringLiteral("addCategoryB"));
+    // Beginning to edit clears the proposed name.
+    EXPECT_EQ(input("newCategory")->text(), QString());
+    input("newCategory")->setText(QStringLiteral("New Category"));
+    stage.setKeyboardFocus(nullptr);
+    EXPECT_EQ(categoryNames(), std::vector<std::string>{"New Category"});
+    tap(QStringLiteral("addCategoryB"));
+    const std::string second = categoryNames().front();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^New Category-[0-9a-f]{4}$"))
+                    .match(QString::fromStdString(second))
+                    .hasMatch())
+        << second;
+    // A name already in the list is refused; the field gets the keyboard back.
+    input("newCategory")->setText(QStringLiteral("New Category"));
+    stage.setKeyboardFocus(nullptr);
+    ASSERT_TRUE(alerts.isOpen());
+    EXPECT_EQ(alerts.current()->title, QStringLiteral("Can't add Category"));
+    alerts.press(QStringLiteral("OK"));
+    EXPECT_EQ(stage.keyboardFocus(), input("newCategory"));
+    input("newCategory")->setText(QStringLiteral("Runs"));
+    stage.setKeyboardFocus(nullptr);
+    EXPECT_EQ(categoryNames(), (std::vector<std::string>{"Runs", "New Category"}));
+    EXPECT_EQ(saveWindow()["currentCategory"], "Runs");
+}
+
+TEST_F(PlaysWindowTest, DeletingCategoriesMovesTheCurrentOneAndUncategorizesPlays) {
+    open();
+    storeActive(
+        Json::array({{{"id", 1}, {"name", "Dive"}, {"categoryId", 2}}}),
+        Json::array(
+            {{{"id", 1}, {"name", "A"}}, {{"id", 2}, {"name", "B"}}, {{"id", 3}, {"name", "C"}}}));
+    tap(QStringLiteral("saveB"));
+    tap(QStringLiteral("B"));
+    EXPECT_EQ(saveWindow()["currentCategory"], "B");
+    swipeLeft(QStringLiteral("B"));
+    pressDelete();
+    EXPECT_EQ(categoryNames(), (std::vector<std::string>{"A", "C"}));
+    EXPECT_EQ(saveWindow()["currentCategory"], "A");
+    EXPECT_FALSE(book().getPlay(1)->contains("categoryId"));
+    swipeLeft(QStringLiteral("A"));
+    pressDelete();
+    EXPECT_EQ(saveWindow()["currentCategory"], "C");
+    // Nothing is written until the next save.
+    EXPECT_EQ(stored()["categories"].size(), 3u);
+}
+
+TEST_F(PlaysWindowTest, RenamingAPlayRefusesAnExactNameOnly) {
+    open();
+    storeActive(Json::array({{{"id", 1}, {"name", "Dive"}}, {{"id", 2}, {"name", "Sweep"}}}));
+    records().loadPlay(1);
+    tap(QStringLiteral("playBookB"));
+    tap(QStringLiteral("editPlay"));
+    tap(QStringLiteral("Dive"));
+    TextField* name = input("renamePlayField");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QStringLiteral("Dive"));
+    name->setText(QStringLiteral("Sweep"));
+    tap(QStringLiteral("renamePlaySaveB"));
+    ASSERT_TRUE(alerts.isOpen());
+    EXPECT_EQ(alerts.current()->title, QStringLiteral("Can't rename play"));
+    alerts.press(QStringLiteral("Ok"));
+    name->setText(QStringLiteral("sweep"));
+    tap(QStringLiteral("renamePlaySaveB"));
+    EXPECT_EQ(storedPlay(1)["name"], "sweep");
+    EXPECT_EQ(current().name, QStringLiteral("sweep"));
+    // The list is open again, play editing off.
+    const Json list = editor()->dumpState()["playsList"];
+    ASSERT_TRUE(list.is_object());
+    EXPECT_EQ(list["editing"], false);
+}
+
+TEST_F(PlaysWindowTest, ThePlaysListLoadsAndDeletesPlays) {
+    open();
+    storeActive(Json::array({{{"id", 1}, {"name", "Dive"}, {"categoryId", 1}, {"updatedAt", "1"}},
+                             {{"id", 2},
+                              {"name", "Sweep"},
+                              {"updatedAt", "2"},
+                              {"players",
+                               Json::array({{{"id", 1}, {"type", "QB"}, {"team", "offense"}}})}}}),
+                Json::array({{{"id", 1}, {"name", "Runs"}}}));
+    tap(QStringLiteral("playBookB"));
+    const Json rows = editor()->dumpState()["playsList"]["rows"];
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["name"], "Sweep");
+    EXPECT_EQ(rows[0]["category"], "Uncategorized");
+    EXPECT_EQ(rows[1]["category"], "Runs");
+    // Category rows are there to be read, not tapped.
+    ASSERT_TRUE(platform::findControl(stage, QStringLiteral("Runs")));
+    tap(QStringLiteral("Sweep"));
+    EXPECT_EQ(current().id, 2);
+    EXPECT_EQ(field().size(), 1u);
+    EXPECT_TRUE(editor()->dumpState()["playsList"].is_null());
+
+    tap(QStringLiteral("playBookB"));
+    EXPECT_EQ(editor()->dumpState()["playsList"]["rows"][0]["current"], true);
+    swipeLeft(QStringLiteral("Sweep"));
+    pressDelete();
+    EXPECT_EQ(stored()["plays"].size(), 1u);
+    EXPECT_EQ(editor()->dumpState()["playsList"]["rows"].size(), 1u);
+    // The field stays as it is.
+    EXPECT_EQ(field().size(), 1u);
+}
