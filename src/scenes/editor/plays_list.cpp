@@ -54,7 +54,10 @@ void PlaysList::create() {
     frame().panels().add(PanelSlot::playRename, {QStringLiteral("playRename"),
                                                  [this] { return m_renameDialog->isShown(); },
                                                  [this] {
-                                                     if (m_renameDialog->isShown()) closeRename();
+                                                     // Closing every panel leaves the list closed
+                                                     // too.
+                                                     if (m_renameDialog->isShown())
+                                                         closeRename(false);
                                                  }});
 }
 
@@ -247,11 +250,11 @@ void PlaysList::saveRename() {
     closeRename();
 }
 
-void PlaysList::closeRename() {
+void PlaysList::closeRename(bool reopenList) {
     m_renameDialog->close();
     m_editingPlay = false;
     m_renamedId.reset();
-    // The list comes back.
+    if (!reopenList) return;
     if (Switch* button = playsSwitch()) {
         button->setState(true);
         playsPressed(*button);

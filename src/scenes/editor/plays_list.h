@@ -53,7 +53,8 @@ private:
     void editPressed(platform::widgets::Switch& button);
     void openRename(qint64 id, const QString& name);
     void saveRename();
-    void closeRename();
+    // The dialog goes; with `reopenList` the plays list opens again.
+    void closeRename(bool reopenList = true);
     platform::widgets::Switch* playsSwitch() const;
 
     QPointer<platform::Group> m_window;

@@ -309,6 +309,8 @@ void Toolbar::palettePressed(Switch& button) {
 
 void Toolbar::playBooksPressed(Switch* button) {
     if (button != nullptr && !button->isOn()) return;
+    // The save window reads the categories again after the playbook may have changed.
+    if (auto* window = frame().feature<SaveWindow>()) window->resetCategoryList();
     frame().closePanels();
     frame().disableTouches();
     // The playbook list closes the plays list.

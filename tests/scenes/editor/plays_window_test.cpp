@@ -91,6 +91,12 @@ TEST_F(PlaysWindowTest, ANewCategoryNextToNewCategoryGetsASuffix) {
     tap(QStringLiteral("addCategoryB"));
     // Beginning to edit clears the proposed name.
     EXPECT_EQ(input("newCategory")->text(), QString());
+    // Scripts see the field with what it holds.
+    input("playName")->setText(QStringLiteral("Dive"));
+    const std::optional<platform::Control> named =
+        platform::findControl(stage, QStringLiteral("playName"));
+    ASSERT_TRUE(named);
+    EXPECT_EQ(platform::controlRecord(*named)["text"], "Dive");
     input("newCategory")->setText(QStringLiteral("New Category"));
     stage.setKeyboardFocus(nullptr);
     EXPECT_EQ(categoryNames(), std::vector<std::string>{"New Category"});
@@ -157,6 +163,14 @@ TEST_F(PlaysWindowTest, RenamingAPlayRefusesAnExactNameOnly) {
     const Json list = editor()->dumpState()["playsList"];
     ASSERT_TRUE(list.is_object());
     EXPECT_EQ(list["editing"], false);
+    // A touch on the field closes the dialog and leaves the list closed.
+    tap(QStringLiteral("editPlay"));
+    tap(QStringLiteral("sweep"));
+    ASSERT_NE(input("renamePlayField"), nullptr);
+    tap(100, 600);
+    EXPECT_TRUE(named(QStringLiteral("renamePlayField")).empty());
+    EXPECT_TRUE(editor()->dumpState()["playsList"].is_null());
+    EXPECT_TRUE(editor()->touchPlayers());
 }
 
 TEST_F(PlaysWindowTest, ThePlaysListLoadsAndDeletesPlays) {
@@ -189,4 +203,38 @@ TEST_F(PlaysWindowTest, ThePlaysListLoadsAndDeletesPlays) {
     EXPECT_EQ(editor()->dumpState()["playsList"]["rows"].size(), 1u);
     // The field stays as it is.
     EXPECT_EQ(field().size(), 1u);
+}
+
+TEST_F(PlaysWindowTest, RenamingACategoryRefusesAnotherCategorysNameAndBlanks) {
+    open();
+    storeActive(Json::array(),
+                Json::array({{{"id", 1}, {"name", "Runs"}}, {{"id", 2}, {"name", "Pass"}}}));
+    tap(QStringLiteral("saveB"));
+    input("playName")->setText(QStringLiteral("Dive"));
+    tap(QStringLiteral("editCategoryB"));
+    tap(QStringLiteral("Runs"));
+    TextField* name = input("categoryName");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QStringLiteral("Runs"));
+    const struct {
+        const char* typed;
+        const char* title;
+    } refused[] = {{"Pass", "Can't rename category"},
+                   {"", "Can't add Category"},
+                   {"Run's", "Bad character used!"}};
+    for (const auto& c : refused) {
+        name->setText(QLatin1String(c.typed));
+        tap(QStringLiteral("categorySaveB"));
+        ASSERT_TRUE(alerts.isOpen()) << c.typed;
+        EXPECT_EQ(alerts.current()->title, QLatin1String(c.title));
+        alerts.pressIndex(1);
+    }
+    name->setText(QStringLiteral("Inside runs"));
+    tap(QStringLiteral("categorySaveB"));
+    // Stored at once; the window is back with the play's name and the new current category.
+    EXPECT_EQ(stored()["categories"][0]["name"], "Inside runs");
+    EXPECT_EQ(input("playName")->text(), QStringLiteral("Dive"));
+    EXPECT_EQ(categoryNames(), (std::vector<std::string>{"Inside runs", "Pass"}));
+    EXPECT_EQ(saveWindow()["currentCategory"], "Inside runs");
+    EXPECT_EQ(saveWindow()["editingCategory"], false);
 }
