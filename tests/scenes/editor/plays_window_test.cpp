@@ -6,6 +6,7 @@
 #include "platform/stage.h"
 #include "platform/text_input.h"
 #include "records_fixture.h"
+#include "scenes/editor/plays_list.h"
 
 using platform::TextField;
 
@@ -237,4 +238,20 @@ TEST_F(PlaysWindowTest, RenamingACategoryRefusesAnotherCategorysNameAndBlanks) {
     EXPECT_EQ(categoryNames(), (std::vector<std::string>{"Inside runs", "Pass"}));
     EXPECT_EQ(saveWindow()["currentCategory"], "Inside runs");
     EXPECT_EQ(saveWindow()["editingCategory"], false);
+}
+
+TEST_F(PlaysWindowTest, ThePlaysListWaitsForTheBusyPlaybooks) {
+    initialise = false;  // the manager stays busy until it is opened
+    open();
+    ASSERT_TRUE(storage->playbooks.isBusy());
+    tap(QStringLiteral("playBookB"));
+    timeline.advance(500);
+    EXPECT_TRUE(editor()->spinner()->isShown());
+    EXPECT_TRUE(editor()->dumpState()["playsList"].is_null());
+    storage->playbooks.init();
+    timeline.advance(PlaysList::kBusyPollMs);
+    EXPECT_TRUE(editor()->dumpState()["playsList"].is_object());
+    EXPECT_TRUE(editor()->spinner()->isShown());
+    timeline.advance(PlaysList::kSpinnerHideMs);
+    EXPECT_FALSE(editor()->spinner()->isShown());
 }
