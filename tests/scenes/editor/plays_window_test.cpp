@@ -255,3 +255,24 @@ TEST_F(PlaysWindowTest, ThePlaysListWaitsForTheBusyPlaybooks) {
     timeline.advance(PlaysList::kSpinnerHideMs);
     EXPECT_FALSE(editor()->spinner()->isShown());
 }
+
+TEST_F(PlaysWindowTest, AReadOnlyPlaybookIsBrowsedButNotChanged) {
+    open();
+    storeActive(Json::array({{{"id", 1}, {"name", "Dive"}}}));
+    send(QStringLiteral("setPlaybookEdit"), {{"isEditable", false}});
+    tap(QStringLiteral("saveB"));
+    ASSERT_TRUE(alerts.isOpen());
+    EXPECT_EQ(alerts.current()->title, QStringLiteral("Read-Only PlayBook"));
+    alerts.press(QStringLiteral("Ok"));
+    EXPECT_TRUE(saveWindow().is_null());
+    EXPECT_FALSE(switchNamed(QStringLiteral("saveB"))->isOn());
+    tap(QStringLiteral("playBookB"));
+    ASSERT_TRUE(editor()->dumpState()["playsList"].is_object());
+    swipeLeft(QStringLiteral("Dive"));
+    EXPECT_FALSE(platform::findControl(stage, QStringLiteral("Delete")));
+    tap(QStringLiteral("editPlay"));
+    ASSERT_TRUE(alerts.isOpen());
+    EXPECT_EQ(alerts.current()->title, QStringLiteral("Read-Only PlayBook"));
+    EXPECT_FALSE(switchNamed(QStringLiteral("editPlay"))->isOn());
+    EXPECT_EQ(stored()["plays"].size(), 1u);
+}
