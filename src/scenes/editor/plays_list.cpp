@@ -177,8 +177,12 @@ void PlaysList::rowTouched(TableRowEvent& event) {
 void PlaysList::deletePlay(const QString& id, int index) {
     PlaybookManager& manager = frame().context().storage.playbooks;
     document::Playbook* playbook = manager.getActivePlaybook();
-    if (playbook == nullptr) return;
-    manager.deletePlayData(id.toLongLong(), true, *playbook);
+    PlayRecords* records = frame().feature<PlayRecords>();
+    if (playbook == nullptr || records == nullptr) return;
+    // The play goes from the file first; a file that cannot be written keeps it, and the row.
+    const Json before = playbook->data();
+    playbook->plays().remove(Json{{"id", id.toLongLong()}});
+    if (!records->saveOrRestore(*playbook, before, kDeleteTitle, kDeleteFailedText)) return;
     manager.syncPlaybooks(QStringLiteral("active"));
     m_list->deleteRow(index);
     for (std::size_t i = 0; i < m_rows.size(); ++i)
@@ -237,14 +241,16 @@ void PlaysList::saveRename() {
         }
     // The play of the tapped row, which may share its old name with another play.
     Json* play = m_renamedId ? playbook->getPlay(*m_renamedId) : nullptr;
-    if (play != nullptr) {
+    PlayRecords* records = frame().feature<PlayRecords>();
+    if (play != nullptr && records != nullptr) {
+        const Json before = playbook->data();
         (*play)["name"] = name;
+        if (!records->saveOrRestore(*playbook, before, kRenameTitle, kRenameFailedText)) return;
         CurrentPlay& current = frame().currentPlay();
         if (current.id == m_renamedId) {
             current.name = name;
             frame().updateTitle();
         }
-        playbook->save();
         manager.syncPlaybooks(QStringLiteral("active"));
     }
     closeRename();

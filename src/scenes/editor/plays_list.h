@@ -29,6 +29,12 @@ public:
     static inline const QString kRenameTitle = QStringLiteral("Can't rename play");
     static inline const QString kRenameText =
         QStringLiteral("You already have a play with that name in the current playbook.");
+    // When the playbook cannot be written.
+    static inline const QString kRenameFailedText =
+        QStringLiteral("The playbook could not be written, so the play keeps its name.");
+    static inline const QString kDeleteTitle = QStringLiteral("Can't delete play");
+    static inline const QString kDeleteFailedText =
+        QStringLiteral("The playbook could not be written, so the play was not deleted.");
 
     using EditorFeature::EditorFeature;
     ~PlaysList() override;

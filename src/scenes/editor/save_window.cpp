@@ -351,14 +351,18 @@ void SaveWindow::saveCategoryName() {
                                                    {QStringLiteral("Ok")});
                 return;
             }
+    if (oldId) {
+        PlayRecords* records = frame().feature<PlayRecords>();
+        const Json before = playbook->data();
+        if (Json* record = playbook->categories().findById(*oldId)) (*record)["name"] = name;
+        if (records == nullptr ||
+            !records->saveOrRestore(*playbook, before, kRenameTitle, kRenameFailedText))
+            return;
+        manager.syncPlaybooks(QStringLiteral("active"));
+    }
     frame().currentPlay().category = name;
     const qsizetype at = m_categoryNames.indexOf(m_oldCategoryName);
     if (at >= 0) m_categoryNames[at] = name;
-    if (oldId) {
-        if (Json* record = playbook->categories().findById(*oldId)) (*record)["name"] = name;
-        playbook->save();
-        manager.syncPlaybooks(QStringLiteral("active"));
-    }
     closeCategoryDialog();
 }
 

@@ -30,6 +30,9 @@ public:
     static inline const QString kRenameTitle = QStringLiteral("Can't rename category");
     static inline const QString kRenameText =
         QStringLiteral("You already have a category with that name in the current playbook.");
+    // When the playbook cannot be written.
+    static inline const QString kRenameFailedText =
+        QStringLiteral("The playbook could not be written, so the category keeps its name.");
 
     using EditorFeature::EditorFeature;
     ~SaveWindow() override;

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <QFile>
 #include <QFileInfo>
 
 #include "records_fixture.h"
 #include "scenes/editor/settings_values.h"
-#include "support/file_size_limit.h"
 
 TEST_F(RecordsTest, AtTheFirstStartTheFieldIsEmptyAndThePlayHasNoName) {
     open();
@@ -161,15 +159,10 @@ TEST_F(RecordsTest, AFailedWriteShowsTheAlertAndKeepsEverything) {
     file.close();
     place("CB", "defense", 300, 200);
     const Json withNewPlayer = field();
-    const QFile::Permissions permissions = QFile::permissions(documents.path());
-    QFile::setPermissions(documents.path(), QFile::ReadOwner | QFile::ExeOwner);
     {
-        // The superuser writes into read-only directories: a full disk stands in for them.
-        std::optional<FileSizeLimit> full;
-        if (geteuid() == 0) full.emplace(0);
+        const UnwritableDirectory readOnly(documents.path());
         EXPECT_FALSE(records().savePlay(QStringLiteral("Sweep")));
     }
-    QFile::setPermissions(documents.path(), permissions);
     ASSERT_FALSE(alerts.shown().empty());
     EXPECT_EQ(alerts.shown().back().title, PlayRecords::kCantSaveTitle);
     EXPECT_EQ(alerts.shown().back().text, PlayRecords::kCantSaveText);

@@ -7,6 +7,7 @@
 #include "platform/text_input.h"
 #include "records_fixture.h"
 #include "scenes/editor/plays_list.h"
+#include "scenes/editor/save_window.h"
 
 using platform::TextField;
 
@@ -275,4 +276,45 @@ TEST_F(PlaysWindowTest, AReadOnlyPlaybookIsBrowsedButNotChanged) {
     EXPECT_EQ(alerts.current()->title, QStringLiteral("Read-Only PlayBook"));
     EXPECT_FALSE(switchNamed(QStringLiteral("editPlay"))->isOn());
     EXPECT_EQ(stored()["plays"].size(), 1u);
+}
+
+TEST_F(PlaysWindowTest, WhatCannotBeWrittenIsPutBackAndSaid) {
+    open();
+    storeActive(Json::array({{{"id", 1}, {"name", "Dive"}, {"categoryId", 1}}}),
+                Json::array({{{"id", 1}, {"name", "Runs"}}}));
+    records().loadPlay(1);
+    const Json before = stored();
+    const UnwritableDirectory readOnly(documents.path());
+
+    tap(QStringLiteral("playBookB"));
+    swipeLeft(QStringLiteral("Dive"));
+    pressDelete();
+    ASSERT_TRUE(alerts.isOpen());
+    EXPECT_EQ(alerts.current()->text, PlaysList::kDeleteFailedText);
+    alerts.press(QStringLiteral("Ok"));
+    EXPECT_EQ(editor()->dumpState()["playsList"]["rows"].size(), 1u);
+    EXPECT_NE(book().getPlay(1), nullptr);
+
+    tap(QStringLiteral("editPlay"));
+    tap(QStringLiteral("Dive"));
+    input("renamePlayField")->setText(QStringLiteral("Trap"));
+    tap(QStringLiteral("renamePlaySaveB"));
+    ASSERT_TRUE(alerts.isOpen());
+    EXPECT_EQ(alerts.current()->text, PlaysList::kRenameFailedText);
+    alerts.press(QStringLiteral("Ok"));
+    EXPECT_EQ((*book().getPlay(1))["name"], "Dive");
+    EXPECT_EQ(current().name, QStringLiteral("Dive"));
+    tap(QStringLiteral("renamePlayCancelB"));
+
+    tap(QStringLiteral("saveB"));
+    tap(QStringLiteral("editCategoryB"));
+    tap(QStringLiteral("Runs"));
+    input("categoryName")->setText(QStringLiteral("Inside runs"));
+    tap(QStringLiteral("categorySaveB"));
+    ASSERT_TRUE(alerts.isOpen());
+    EXPECT_EQ(alerts.current()->text, SaveWindow::kRenameFailedText);
+    alerts.press(QStringLiteral("Ok"));
+    EXPECT_EQ(book().data()["categories"][0]["name"], "Runs");
+    EXPECT_EQ(current().category, QStringLiteral("Runs"));
+    EXPECT_EQ(stored(), before);
 }

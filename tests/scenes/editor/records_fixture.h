@@ -2,12 +2,36 @@
 // stored, and a small play drawn on the field.
 #pragma once
 
+#include <unistd.h>
+#include <QFile>
+
 #include "field_fixture.h"
 #include "scenes/editor/pass_manager.h"
 #include "scenes/editor/play_records.h"
+#include "support/file_size_limit.h"
 
 using document::Playbook;
 using Origin = PassMode::Origin;
+
+// While it lives, the directory is read-only. The superuser writes into read-only directories:
+// for it a full disk stands in.
+class UnwritableDirectory {
+public:
+    explicit UnwritableDirectory(QString path)
+        : m_path(std::move(path)), m_permissions(QFile::permissions(m_path)) {
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ExeOwner);
+        if (geteuid() == 0) m_full.emplace(0);
+    }
+    ~UnwritableDirectory() {
+        m_full.reset();
+        QFile::setPermissions(m_path, m_permissions);
+    }
+
+private:
+    QString m_path;
+    QFile::Permissions m_permissions;
+    std::optional<FileSizeLimit> m_full;
+};
 
 struct RecordsTest : FieldTest {
     PlayRecords& records() const { return feature<PlayRecords>(); }
