@@ -222,6 +222,7 @@ void SaveWindow::addCategory() {
                                            .width = kListWidth - 8,
                                            .height = kRowHeight - 12});
     m_newCategory->setObjectName(QStringLiteral("newCategory"));
+    m_newCategory->setFont(20);  // as the rows' titles
     m_newCategory->setText(name);
     m_newCategory->setUserInputListener(
         [this](const UserInputEvent& input) { newCategoryInput(input); });
