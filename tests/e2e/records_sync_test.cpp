@@ -83,4 +83,15 @@ TEST_F(RecordsSyncTest, ASavedPlayGoesToTheServiceAndComesBackOnTheField) {
     EXPECT_EQ(current().name, QStringLiteral("Dive"));
     EXPECT_EQ(field().size(), 3u);
     EXPECT_EQ(editor()->dumpState()["pass"]["steps"].size(), 2u);
+
+    // Two plays of one name: the one just saved stays on the field after the synchronisation.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(records().savePlay(QString()));
+        const qint64 saved = *current().id;
+        ASSERT_TRUE(settle([&] { return !editor()->spinner()->isShown(); }));
+        EXPECT_EQ(current().id, saved);
+        EXPECT_EQ(current().name, QStringLiteral("My Play"));
+    }
+    EXPECT_EQ(request([&](auto done) { network.get(networkId, done); })["data"]["plays"].size(),
+              3u);
 }

@@ -318,3 +318,25 @@ TEST_F(PlaysWindowTest, WhatCannotBeWrittenIsPutBackAndSaid) {
     EXPECT_EQ(current().category, QStringLiteral("Runs"));
     EXPECT_EQ(stored(), before);
 }
+
+TEST_F(PlaysWindowTest, OfTwoPlaysOfOneNameTheTappedOneIsRenamed) {
+    open();
+    storeActive(Json::array({{{"id", 1}, {"name", "My Play"}, {"updatedAt", "1"}},
+                             {{"id", 2}, {"name", "My Play"}, {"updatedAt", "2"}}}));
+    tap(QStringLiteral("playBookB"));
+    tap(QStringLiteral("editPlay"));
+    // The list shows the later one first: the first row is play 2, which the playbook holds
+    // after play 1.
+    const Json rows = editor()->dumpState()["playsList"]["rows"];
+    ASSERT_EQ(rows[0]["id"], 2);
+    const std::vector<platform::Control> controls = platform::visibleControls(stage);
+    std::vector<platform::DisplayObject*> shown;
+    for (const platform::Control& control : controls)
+        if (control.name == QLatin1String("My Play")) shown.push_back(control.object);
+    ASSERT_EQ(shown.size(), 2u);
+    tap(shown[0]);
+    input("renamePlayField")->setText(QStringLiteral("Dive"));
+    tap(QStringLiteral("renamePlaySaveB"));
+    EXPECT_EQ(storedPlay(2)["name"], "Dive");
+    EXPECT_EQ(storedPlay(1)["name"], "My Play");
+}
