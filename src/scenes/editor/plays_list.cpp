@@ -24,10 +24,6 @@ const QColor kOrange(255, 160, 0);
 
 }  // namespace
 
-PlaysList::~PlaysList() {
-    if (m_busyWait) frame().context().timeline.cancel(*m_busyWait);
-}
-
 void PlaysList::create() {
     const VisibleArea& area = frame().area();
     Group* layer = frame().layer(EditorLayer::playsListWindow);
@@ -96,11 +92,18 @@ void PlaysList::waitUntilFree() {
     }
     if (frame().spinner() != nullptr) frame().spinner()->show(true);
     if (m_busyWait) timeline.cancel(*m_busyWait);
-    m_busyWait = timeline.performWithDelay(
+    // The editor may go while the playbooks are busy: the wait then ends without it.
+    const auto wait = std::make_shared<runtime::Id>(0);
+    const std::weak_ptr<bool> alive = m_alive;
+    *wait = timeline.performWithDelay(
         kBusyPollMs,
-        [this, &manager, &timeline] {
+        [this, alive, wait, &manager, &timeline] {
+            if (alive.expired()) {
+                timeline.cancel(*wait);
+                return;
+            }
             if (manager.isBusy()) return;
-            timeline.cancel(*m_busyWait);
+            timeline.cancel(*wait);
             m_busyWait.reset();
             ActivitySpinner* spinner = frame().spinner();
             timeline.performWithDelay(kSpinnerHideMs, [spinner] {
@@ -110,6 +113,7 @@ void PlaysList::waitUntilFree() {
             if (Switch* button = playsSwitch(); button != nullptr && button->isOn()) buildList();
         },
         0);
+    m_busyWait = *wait;
 }
 
 void PlaysList::buildList() {

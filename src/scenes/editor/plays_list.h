@@ -37,7 +37,6 @@ public:
         QStringLiteral("The playbook could not be written, so the play was not deleted.");
 
     using EditorFeature::EditorFeature;
-    ~PlaysList() override;
 
     void create() override;
     void dump(Json& state) const override;
@@ -73,4 +72,5 @@ private:
     bool m_editingPlay = false;
     ListSwipe m_swipe;
     std::optional<runtime::Id> m_busyWait;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -39,10 +39,6 @@ Text* caption(Group* parent, const QString& text, double x, double y) {
 
 }  // namespace
 
-SaveWindow::~SaveWindow() {
-    for (const runtime::Id timer : m_timers) frame().context().timeline.cancel(timer);
-}
-
 void SaveWindow::create() {
     buildWindow();
     const VisibleArea& area = frame().area();
@@ -281,7 +277,7 @@ void SaveWindow::refocus(double delayMs) {
     if (delayMs <= 0)
         focus();
     else
-        m_timers.push_back(frame().context().timeline.performWithDelay(delayMs, focus));
+        frame().context().timeline.performWithDelay(delayMs, focus);
 }
 
 void SaveWindow::deleteCategory(int index) {
@@ -304,10 +300,11 @@ void SaveWindow::deleteCategory(int index) {
             if (jsonutil::integer(play, "categoryId", -1) == *id) play.erase("categoryId");
         playbook->categories().remove(Json{{"id", *id}});
     }
+    // The list goes with the editor, so a rebuild due after it finds no list.
     QPointer<TableView> list = m_list;
-    m_timers.push_back(frame().context().timeline.performWithDelay(kRebuildMs, [this, list] {
+    frame().context().timeline.performWithDelay(kRebuildMs, [this, list] {
         if (list && list == m_list) fillRows();
-    }));
+    });
     if (!id) fillRows();
 }
 

@@ -35,7 +35,6 @@ public:
         QStringLiteral("The playbook could not be written, so the category keeps its name.");
 
     using EditorFeature::EditorFeature;
-    ~SaveWindow() override;
 
     void create() override;
     void titleUpdated() override { m_resetCategoryList = true; }
@@ -83,5 +82,4 @@ private:
     bool m_editingCategory = false;
     bool m_newRow = false;
     ListSwipe m_swipe;
-    std::vector<runtime::Id> m_timers;
 };
