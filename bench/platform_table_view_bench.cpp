@@ -1,9 +1,12 @@
 // The table view: filling a 300-row list (a category row before every ten rows, as the plays
-// list fills it), one frame of a glide after a fling, and one drag step under the finger.
+// list fills it), one frame of a glide after a fling (without and with drawing the list), and
+// one drag step under the finger.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 
 #include "platform/stage.h"
 #include "platform/widgets/table_view.h"
@@ -60,10 +63,12 @@ void BM_Fill300Rows(benchmark::State& state) {
     }
 }
 
-// One frame of the timeline while the list glides; a stopped list is flung again untimed.
-void BM_GlideFrame(benchmark::State& state) {
+// One frame of the timeline while the list glides (a stopped list is flung again untimed), and
+// with `drawn` the list's rectangle of the stage painted into a picture as well.
+void glideFrames(benchmark::State& state, bool drawn) {
     List list;
     list.make();
+    QImage picture(300, 400, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         if (!list.view->isScrolling()) {
             state.PauseTiming();
@@ -72,7 +77,18 @@ void BM_GlideFrame(benchmark::State& state) {
         }
         list.timeline.advance(kFrameMs);
         benchmark::DoNotOptimize(list.view->scrollY());
+        if (!drawn) continue;
+        QPainter painter(&picture);
+        list.stage.scene().render(&painter, QRectF(0, 0, 300, 400), QRectF(362, 184, 300, 400));
     }
+}
+
+void BM_GlideFrame(benchmark::State& state) {
+    glideFrames(state, false);
+}
+
+void BM_GlideFrameDrawn(benchmark::State& state) {
+    glideFrames(state, true);
 }
 
 void BM_DragStep(benchmark::State& state) {
@@ -95,6 +111,7 @@ void BM_DragStep(benchmark::State& state) {
 
 BENCHMARK(BM_Fill300Rows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlideFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlideFrameDrawn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DragStep);
 
 }  // namespace

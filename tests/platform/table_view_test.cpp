@@ -409,9 +409,18 @@ TEST_F(TableViewTest, AMaskPictureClipsTheViewToItsLightPart) {
     Shape* backdrop = display::newRect(stage.root(), 512, 384, 1024, 768);
     backdrop->setFillColor(window);
     backdrop->toBack();
+    // A delete button as the playbook list shows it, its right edge 284 units in.
+    widgets::DeleteButtonOptions options;
+    options.defaultFile = QStringLiteral("images/ui/buttons/cancel_small.png");
+    options.overFile = QStringLiteral("images/ui/buttons/cancel_small_over.png");
+    options.rightEdge = 284;
+    view->showDeleteButton(4, options);
+    timeline.advance(200);
     const QPointF pressed = centre(2);
     stage.touches().began(1, pressed.x(), pressed.y(), timeline.now());
     const QImage shot = stage.capture();
+    const QPoint onButton(static_cast<int>(kLeft + 284 - 60), static_cast<int>(centre(4).y()));
+    EXPECT_NE(shot.pixelColor(onButton), window);
     shot.save(QStringLiteral("/tmp/table_view_test.png"));
     EXPECT_EQ(shot.pixelColor(static_cast<int>(kLeft + 280), static_cast<int>(kTop + 16)),
               QColor(Qt::black));
@@ -424,4 +433,32 @@ TEST_F(TableViewTest, AMaskPictureClipsTheViewToItsLightPart) {
               QColor(Qt::black));
     EXPECT_EQ(shot.pixelColor(static_cast<int>(kLeft + 1), static_cast<int>(kTop + 16)), window);
     stage.touches().cancelled(1, pressed.x(), pressed.y(), timeline.now());
+}
+
+TEST_F(TableViewTest, TheListenerMayRemoveTheWholeViewInAnswerToAnyEvent) {
+    // The plays list closes (and goes) when a row is tapped; nothing may touch it afterwards.
+    const struct {
+        Phase phase;
+        double dx;
+    } cases[] = {{Phase::press, 0},
+                 {Phase::unpress, 30},
+                 {Phase::tap, 0},
+                 {Phase::swipeLeft, -30},
+                 {Phase::release, 0}};
+    for (const auto& c : cases) {
+        QPointer<TableView> list = make({});
+        list->insertRow({.id = QStringLiteral("1"), .title = QStringLiteral("Dive")});
+        list->setOnRowTouch([&, phase = c.phase](TableRowEvent& event) {
+            if (event.phase == phase) list->removeSelf();
+        });
+        QPointF at = list->row(0)->contentBounds().center();
+        if (c.phase == Phase::release) {
+            list->showDeleteButton(0);
+            timeline.advance(200);
+            at = list->deleteButton()->contentBounds().center();
+        }
+        touch(at, 3, c.dx / 3, 0);
+        settle();
+        EXPECT_TRUE(list.isNull()) << static_cast<int>(c.phase);
+    }
 }

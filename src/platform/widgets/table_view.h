@@ -148,6 +148,9 @@ public:
     double viewWidth() const { return m_width; }
     double viewHeight() const { return m_height; }
     const TableLook& look() const { return m_look; }
+    void setOnRowTouch(std::function<void(TableRowEvent&)> listener) {
+        m_onRowTouch = std::move(listener);
+    }
 
     // Appends a row below the others.
     TableRow* insertRow(const TableRowOptions& options);
