@@ -11,7 +11,9 @@
 #include "scenes/editor/playbook_list.h"
 #include "scenes/editor/player_settings.h"
 #include "scenes/editor/players.h"
+#include "scenes/editor/plays_list.h"
 #include "scenes/editor/routes.h"
+#include "scenes/editor/save_window.h"
 #include "scenes/editor/settings_values.h"
 #include "scenes/editor/settings_window.h"
 #include "scenes/editor/share_play.h"
@@ -30,7 +32,8 @@ EditorFeatureFactories all() {
         makeEditorFeature<PlayerPalette>(),  makeEditorFeature<PlayerSettings>(),
         makeEditorFeature<TrashBar>(),       makeEditorFeature<PlayFlip>(),
         makeEditorFeature<PassManager>(),    makeEditorFeature<PlayAnimation>(),
-        makeEditorFeature<PlayRecords>(),    makeEditorFeature<Chalk>(),
+        makeEditorFeature<PlayRecords>(),    makeEditorFeature<PlaysList>(),
+        makeEditorFeature<SaveWindow>(),     makeEditorFeature<Chalk>(),
         makeEditorFeature<Notes>(),          makeEditorFeature<SharePlay>(),
         makeEditorFeature<SettingsWindow>(), makeEditorFeature<PlaybookListPanel>(),
         makeEditorFeature<SignupReminder>(),

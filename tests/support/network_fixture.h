@@ -100,6 +100,23 @@ struct Device {
     std::unique_ptr<StorageContext> context;
 };
 
+// A service on 127.0.0.1 (`port`, 0 for a free one) over the database in `dir`; null, with a
+// failure, when it cannot start.
+inline std::unique_ptr<service::Server> startService(const QTemporaryDir& dir, int port = 0) {
+    service::ServiceConfig config;
+    config.host = QStringLiteral("127.0.0.1");
+    config.port = port;
+    config.appIds = {QString::fromLatin1(kAppId)};
+    config.passwordHashing = QStringLiteral("minimal");
+    config.threads = 8;
+    config.database = dir.filePath(QStringLiteral("network.db"));
+    auto server = std::make_unique<service::Server>(config);
+    QString error;
+    const bool started = server->start(&error);
+    EXPECT_TRUE(started) << error.toStdString();
+    return started ? std::move(server) : nullptr;
+}
+
 class NetworkTest : public ::testing::Test {
 protected:
     void SetUp() override { startServer(); }
@@ -108,17 +125,8 @@ protected:
     void startServer(bool samePort = false) {
         const int port = samePort && server ? server->port() : 0;
         server.reset();
-        service::ServiceConfig config;
-        config.host = QStringLiteral("127.0.0.1");
-        config.port = port;
-        config.appIds = {QString::fromLatin1(kAppId)};
-        config.passwordHashing = QStringLiteral("minimal");
-        config.threads = 8;
-        config.database = serviceDir.filePath(QStringLiteral("network.db"));
-        server = std::make_unique<service::Server>(config);
-        QString error;
-        ASSERT_TRUE(server->start(&error)) << error.toStdString();
-        endPoint = server->baseUrl();
+        server = startService(serviceDir, port);
+        if (server) endPoint = server->baseUrl();
     }
     void stopServer() { server->stop(); }
 

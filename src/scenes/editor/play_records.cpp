@@ -306,12 +306,10 @@ bool PlayRecords::savePlay(const QString& name, const std::optional<QString>& lo
     Playbook* playbook = active();
     const std::optional<QString> playName = unlessEmpty(name);
     const std::optional<QString> category = unlessEmpty(current.category);
-    const auto failed = [this] {
-        if (frame().spinner() != nullptr) frame().spinner()->show(false);
+    if (playbook == nullptr) {
         frame().context().alerts.showAlert(kCantSaveTitle, kCantSaveText, {QStringLiteral("Ok")});
         return false;
-    };
-    if (playbook == nullptr) return failed();
+    }
     const Json before = playbook->data();
     std::optional<qint64> target =
         play_records::findPlayId(playName, lookup ? lookup : category, *playbook);
@@ -355,10 +353,7 @@ bool PlayRecords::savePlay(const QString& name, const std::optional<QString>& lo
     play["updatedAt"] = document::timestampNow();
     // A playbook that cannot be written is left as the file has it: the field and the current
     // play stay as they were, and the coach is told.
-    if (!playbook->save()) {
-        playbook->data() = before;
-        return failed();
-    }
+    if (!saveOrRestore(*playbook, before, kCantSaveTitle, kCantSaveText)) return false;
     takeIds(*offense);
     takeIds(*defense);
     current.id = target;
@@ -370,6 +365,15 @@ bool PlayRecords::savePlay(const QString& name, const std::optional<QString>& lo
     frame().updateTitle();
     reloadPlay();
     return true;
+}
+
+bool PlayRecords::saveOrRestore(Playbook& playbook, const Json& before, const QString& title,
+                                const QString& text) {
+    if (playbook.save()) return true;
+    playbook.data() = before;
+    if (frame().spinner() != nullptr) frame().spinner()->show(false);
+    frame().context().alerts.showAlert(title, text, {QStringLiteral("Ok")});
+    return false;
 }
 
 void PlayRecords::saveSessionPlay() {

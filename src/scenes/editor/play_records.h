@@ -65,6 +65,10 @@ public:
     // (default the current one). False, with an alert and nothing changed, when the playbook
     // could not be written.
     bool savePlay(const QString& name, const std::optional<QString>& lookup = std::nullopt);
+    // Saves the playbook after a change; when the file cannot be written the document goes back
+    // to `before`, the spinner hides and the alert says so. True when saved.
+    bool saveOrRestore(document::Playbook& playbook, const Json& before, const QString& title,
+                       const QString& text);
     // Writes the field into the session document as the session play.
     void saveSessionPlay();
     // Synchronises the active playbook, then loads the current play from it again.

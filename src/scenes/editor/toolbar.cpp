@@ -6,7 +6,9 @@
 #include "scenes/editor/pass_manager.h"
 #include "scenes/editor/play_animation.h"
 #include "scenes/editor/playbook_list.h"
+#include "scenes/editor/plays_list.h"
 #include "scenes/editor/routes.h"
+#include "scenes/editor/save_window.h"
 #include "scenes/editor/top_bar.h"
 #include "scenes/scene_context.h"
 
@@ -100,7 +102,12 @@ void Toolbar::buildTopSwitches() {
     m_buttonReset->setVisible(false);
     // The plays list and the save window open with their switches.
     m_playBookB = newSwitch("playBookB", QString(), QStringLiteral("playList"),
-                            area.left + top_bar::kPlaysX, y, {});
+                            area.left + top_bar::kPlaysX, y, [this](Switch& button) {
+                                if (auto* list = frame().feature<PlaysList>())
+                                    list->playsPressed(button);
+                                else
+                                    button.setState(false);
+                            });
     // The group handed to the playbook list: its first element is the switch.
     m_playBookListButton = display::newGroup(frame().layer(EditorLayer::toolbar));
     m_playBookListB =
@@ -113,7 +120,12 @@ void Toolbar::buildTopSwitches() {
     display::newImageRect(m_playBookListB, kDownArrow, 12, 8, {.x = -50});
     label(m_playBookListB, QStringLiteral("PlayBooks"), 8, 15);
     m_saveB = newSwitch("saveB", QStringLiteral("saveB"), QStringLiteral("text"),
-                        area.left + top_bar::kSaveX, y, {});
+                        area.left + top_bar::kSaveX, y, [this](Switch& button) {
+                            if (auto* window = frame().feature<SaveWindow>())
+                                window->savePressed(button);
+                            else
+                                button.setState(false);
+                        });
     top_bar::fitSkin(*m_saveB, top_bar::kSaveWidth);
     display::newImageRect(m_saveB, QStringLiteral("images/icons/save.png"), 14, 14, {.x = -40});
     label(m_saveB, QStringLiteral("Save"), 6, 15);
@@ -214,8 +226,23 @@ void Toolbar::registerPanels() {
         return PanelRegistry::Panel{QLatin1String(name), [button] { return button->isOn(); },
                                     [button] { button->setState(false); }};
     };
-    panels.add(PanelSlot::playsList, switchPanel("playsList", m_playBookB));
-    panels.add(PanelSlot::saveWindow, switchPanel("saveWindow", m_saveB));
+    // Their features close the list and the window with them.
+    PanelRegistry::Panel plays = switchPanel("playsList", m_playBookB);
+    plays.close = [this, button = m_playBookB] {
+        if (auto* list = frame().feature<PlaysList>(); list && list->isOpen())
+            list->closePlaysList();
+        else
+            button->setState(false);
+    };
+    panels.add(PanelSlot::playsList, plays);
+    PanelRegistry::Panel save = switchPanel("saveWindow", m_saveB);
+    save.close = [this, button = m_saveB] {
+        if (auto* window = frame().feature<SaveWindow>(); window && window->isOpen())
+            window->closeSaveWindow();
+        else
+            button->setState(false);
+    };
+    panels.add(PanelSlot::saveWindow, save);
     panels.add(PanelSlot::playbooksSwitch, switchPanel("playbookList", m_playBookListB));
 }
 
@@ -287,6 +314,8 @@ void Toolbar::playBooksPressed(Switch* button) {
         if (list) list->closePbListWindow(true);
         return;
     }
+    // The save window reads the categories again after the playbook may have changed.
+    if (auto* window = frame().feature<SaveWindow>()) window->resetCategoryList();
     frame().closePanels();
     frame().disableTouches();
     // The playbook list closes the plays list.

@@ -54,10 +54,12 @@ struct EditorTest : SceneFixture {
     bool initialise = true;
     EditorFeatureFactories extraFeatures;  // made after the app's own
     std::vector<QString> moments;          // what a recorder added with `record` was told
+    // A synchronisation a test starts asks a closed port on this machine, unless a test that
+    // runs a service sets its address before SetUp.
+    QString serviceAddress = QStringLiteral("http://127.0.0.1:9/");
 
     void SetUp() override {
-        // A synchronisation a test starts asks a closed port on this machine.
-        config.api.endPoint = QStringLiteral("http://127.0.0.1:9/");
+        config.api.endPoint = serviceAddress;
         SceneFixture::SetUp();
         SceneContext& shared = *context;
         scenes.registerScene(QStringLiteral("editor"), [this, &shared] {

@@ -1,77 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <QFile>
 #include <QFileInfo>
 
-#include "field_fixture.h"
-#include "scenes/editor/pass_manager.h"
-#include "scenes/editor/play_records.h"
+#include "records_fixture.h"
 #include "scenes/editor/settings_values.h"
-#include "support/file_size_limit.h"
-
-using document::Playbook;
-using Origin = PassMode::Origin;
-
-struct RecordsTest : FieldTest {
-    PlayRecords& records() const { return feature<PlayRecords>(); }
-    PassManager& pass() const { return feature<PassManager>(); }
-    Playbook& book() const { return *storage->playbooks.getActivePlaybook(); }
-    const CurrentPlay& current() const { return editor()->currentPlay(); }
-
-    // The active playbook as its file holds it.
-    Json stored() const {
-        const auto opened = Playbook::open(book().getFilePath(), documents.path());
-        EXPECT_TRUE(opened.playbook.has_value());
-        return opened.playbook ? opened.playbook->data() : Json();
-    }
-    Json storedPlay(qint64 id) const {
-        const Json document = stored();
-        for (const Json& play : document["plays"])
-            if (play.value("id", -1) == id) return play;
-        return Json();
-    }
-    // The active playbook's file replaced by this document; the manager reads it again.
-    void storeActive(Json plays, Json categories = Json::array()) {
-        Json document = book().data();
-        document["plays"] = std::move(plays);
-        document["categories"] = std::move(categories);
-        Playbook replaced(document, documents.path());
-        replaced.setFilename(book().filename());
-        ASSERT_TRUE(replaced.save());
-        storage->playbooks.reloadActivePlaybook(false);
-    }
-
-    // A quarterback with a plain route and a receiver the ball goes to.
-    void drawPlay() {
-        FieldPlayer* qb = place("QB", "offense", 500, 520);
-        FieldPlayer* wr = place("X", "offense", 200, 520);
-        place("LB", "defense", 500, 250);
-        Route& route = routes().newRoute(*wr);
-        route.type = QStringLiteral("normal");
-        for (const QPointF point : {QPointF(200, 400), QPointF(200, 300)})
-            routes().addRoutePoint(route, {point.x(), point.y()});
-        routes().finishRoute(route);
-        pass().addStep(Origin::player, qb);
-        pass().addStep(Origin::player, wr);
-    }
-
-    // Every id of the play's players, routes, points and passes, by kind.
-    static std::vector<std::string> ids(const Json& play) {
-        std::vector<std::string> out;
-        for (const Json& player : play["players"]) {
-            out.push_back("player " + player["id"].dump());
-            for (const Json& route : player["routes"]) {
-                out.push_back("route " + route["id"].dump());
-                for (const Json& point : route["routePoints"])
-                    out.push_back("point " + point["id"].dump());
-            }
-            for (const Json& step : player["playPasses"])
-                out.push_back("pass " + step["id"].dump());
-        }
-        return out;
-    }
-};
 
 TEST_F(RecordsTest, AtTheFirstStartTheFieldIsEmptyAndThePlayHasNoName) {
     open();
@@ -226,15 +159,10 @@ TEST_F(RecordsTest, AFailedWriteShowsTheAlertAndKeepsEverything) {
     file.close();
     place("CB", "defense", 300, 200);
     const Json withNewPlayer = field();
-    const QFile::Permissions permissions = QFile::permissions(documents.path());
-    QFile::setPermissions(documents.path(), QFile::ReadOwner | QFile::ExeOwner);
     {
-        // The superuser writes into read-only directories: a full disk stands in for them.
-        std::optional<FileSizeLimit> full;
-        if (geteuid() == 0) full.emplace(0);
+        const UnwritableDirectory readOnly(documents.path());
         EXPECT_FALSE(records().savePlay(QStringLiteral("Sweep")));
     }
-    QFile::setPermissions(documents.path(), permissions);
     ASSERT_FALSE(alerts.shown().empty());
     EXPECT_EQ(alerts.shown().back().title, PlayRecords::kCantSaveTitle);
     EXPECT_EQ(alerts.shown().back().text, PlayRecords::kCantSaveText);
