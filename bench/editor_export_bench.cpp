@@ -1,0 +1,136 @@
+// Sharing and printing plays: a 6-second play of 22 players run offscreen and encoded as a GIF
+// and an MP4 at once (the time against the play's own six seconds), and the PDF of a playbook
+// of 100 plays, one a page (the time per page).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <QApplication>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include "app/editor_features.h"
+#include "platform/animation_encoder.h"
+#include "scenes/editor/editor_scene.h"
+#include "scenes/editor/play_frames.h"
+#include "scenes/editor/players.h"
+#include "scenes/editor/routes.h"
+#include "scenes/editor/offscreen_editor.h"
+#include "ui/playbook_print.h"
+
+namespace {
+
+// A player covers 179.2 units a second at the default speed: six seconds of route.
+constexpr double kPlaySeconds = 6;
+constexpr double kRouteLength = 179.2 * kPlaySeconds;
+
+// The app's editor on a stage of its own, over a private documents directory.
+struct Editor : OffscreenEditor {
+    Editor() : OffscreenEditor(AppConfig{}, editor_features::all()) {}
+
+    // Eleven a side; every player zigzags up and down, 10 units to the right a leg, for six
+    // seconds.
+    void buildSixSecondPlay() {
+        Players& players = *editor().feature<Players>();
+        Routes& routes = *editor().feature<Routes>();
+        players.clearField();
+        for (int i = 0; i < 22; ++i) {
+            const bool offense = i < 11;
+            FieldPlayer* player = players.createPlayer(
+                {{"type", offense ? "WR" : "LB"},
+                 {"x", 0.05 + 0.07 * (i % 11)},
+                 {"y", offense ? 0.7 : 0.3}},
+                offense ? QStringLiteral("offense") : QStringLiteral("defense"));
+            Route& route = routes.newRoute(*player, 1);
+            constexpr int kLegs = 20;
+            constexpr double kAcross = 10;
+            const double leg = kRouteLength / kLegs;
+            const double rise = std::sqrt(leg * leg - kAcross * kAcross);
+            for (int n = 1; n <= kLegs; ++n)
+                routes.addRoutePoint(route,
+                                     {player->x() + kAcross * n, player->y() - (n % 2 ? rise : 0)});
+            routes.finishRoute(route);
+        }
+    }
+};
+
+Editor& editor() {
+    static Editor* shared = new Editor;  // one editor for the whole run, as in the app
+    return *shared;
+}
+
+void BM_ShareSixSecondPlayAsGifAndMp4(benchmark::State& state) {
+    const double scale = state.range(0) == 1 ? 1.0 : 0.5;
+    Editor& field = editor();
+    field.buildSixSecondPlay();
+    QTemporaryDir dir;
+    int frames = 0;
+    for (auto _ : state) {
+        const QSize size(static_cast<int>(1024 * scale), static_cast<int>(768 * scale));
+        platform::AnimationEncoder gif(
+            {.path = dir.filePath(QStringLiteral("p.gif")), .size = size});
+        platform::AnimationEncoder mp4(
+            {.path = dir.filePath(QStringLiteral("p.mp4")), .size = size});
+        PlayFrames run(field.editor(), scale);
+        if (!run.start()) state.SkipWithError("the play did not run");
+        while (std::optional<QImage> frame = run.next()) {
+            gif.addFrame(*frame);
+            mp4.addFrame(*frame);
+        }
+        run.finish();
+        gif.finish();
+        mp4.finish();
+        if (!gif.wait().ok || !mp4.wait().ok) state.SkipWithError("encoding failed");
+        frames = run.taken();
+    }
+    const double clipSeconds = static_cast<double>(frames) / PlayFrames::kFramesPerSecond;
+    state.counters["frames"] = frames;
+    state.counters["clip_s"] = clipSeconds;
+    // Seconds of encoding per second of play (the clip holds the end half a second more).
+    state.counters["time_per_play_time"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * clipSeconds,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ShareSixSecondPlayAsGifAndMp4)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("half")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+
+// The playbook printed one play a page: each page's diagram is the field painted as a vector.
+void BM_PrintHundredPlays(benchmark::State& state) {
+    Editor& field = editor();
+    field.buildSixSecondPlay();
+    std::vector<playbook_print::PrintedPlay> plays;
+    for (int i = 0; i < 100; ++i)
+        plays.push_back({QStringLiteral("Play %1").arg(i + 1), QStringLiteral("Base"),
+                         QStringLiteral("Read the safety, then the flat.")});
+    const playbook_print::DrawDiagram draw = [&field](int, QPainter& painter,
+                                                      const QRectF& target) {
+        field.stage().scene().render(&painter, target, QRectF(0, 0, 1024, 768));
+    };
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        const auto result =
+            playbook_print::writePages(dir.filePath(QStringLiteral("book.pdf")), plays, draw,
+                                       {.title = QStringLiteral("Bench")});
+        if (!result.ok) state.SkipWithError("the PDF was not written");
+    }
+    state.counters["s_per_page"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 100,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PrintHundredPlays)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
