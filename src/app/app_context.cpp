@@ -28,10 +28,10 @@ AppContext::AppContext(AppConfig configuration, Mode mode)
       alerts(pick<platform::QtAlerts, ScriptedAlerts, AlertService>(mode)),
       mail(pick<platform::XdgMail, platform::ScriptedMail, platform::MailComposer>(mode)),
       browser(pick<platform::DesktopBrowser, platform::ScriptedBrowser, platform::Browser>(mode)),
-      photos(mode == Mode::scripted
-                 ? std::make_unique<platform::PicturesFolder>(
-                       QDir(config.temporaryDirectory).filePath(QStringLiteral("Pictures")))
-                 : std::make_unique<platform::PicturesFolder>()),
+      photos(mode == Mode::scripted ? std::make_unique<platform::PicturesFolder>(
+                                          QDir(config.temporaryDirectory)
+                                              .filePath(QStringLiteral("Pictures/Vantrel Pro")))
+                                    : std::make_unique<platform::PicturesFolder>()),
       device(
           pick<platform::SystemDeviceInfo, platform::FixedDeviceInfo, platform::DeviceInfo>(mode)),
       credentials(mode == Mode::scripted

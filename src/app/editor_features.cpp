@@ -1,6 +1,8 @@
 #include "app/editor_features.h"
 
+#include "scenes/editor/chalk.h"
 #include "scenes/editor/field.h"
+#include "scenes/editor/notes.h"
 #include "scenes/editor/palette.h"
 #include "scenes/editor/pass_manager.h"
 #include "scenes/editor/play_animation.h"
@@ -9,6 +11,7 @@
 #include "scenes/editor/players.h"
 #include "scenes/editor/routes.h"
 #include "scenes/editor/settings_values.h"
+#include "scenes/editor/share_play.h"
 #include "scenes/editor/side_menus.h"
 #include "scenes/editor/toolbar.h"
 #include "scenes/editor/trash_bar.h"
@@ -23,6 +26,8 @@ EditorFeatureFactories all() {
         makeEditorFeature<PlayerPalette>(),  makeEditorFeature<PlayerSettings>(),
         makeEditorFeature<TrashBar>(),       makeEditorFeature<PlayFlip>(),
         makeEditorFeature<PassManager>(),    makeEditorFeature<PlayAnimation>(),
+        makeEditorFeature<Chalk>(),          makeEditorFeature<Notes>(),
+        makeEditorFeature<SharePlay>(),
     };
 }
 

@@ -272,6 +272,8 @@ public:
     void setText(const QString& text);
     double fontSize() const { return m_font.pixelSize(); }
     void setFontSize(double size);
+    // Where the text stands in its box (a wrapped text's box, or its own line).
+    void setAlignment(Qt::Alignment align);
     double width() const override;
     double height() const override;
     void setSize(double, double) override {}

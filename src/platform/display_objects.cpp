@@ -169,6 +169,11 @@ void Text::setFontSize(double size) {
     geometryChanged();
 }
 
+void Text::setAlignment(Qt::Alignment align) {
+    m_align = align;
+    geometryChanged();
+}
+
 QSizeF Text::textSize() const {
     const QFontMetricsF metrics(m_font);
     if (m_boxWidth <= 0) {

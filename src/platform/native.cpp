@@ -2,7 +2,9 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QUrlQuery>
@@ -11,17 +13,23 @@
 
 namespace platform {
 
-bool XdgMail::showMail(const MailRequest& mail) {
-    QStringList arguments;
-    arguments << QStringLiteral("--utf8") << QStringLiteral("--subject") << mail.subject
-              << QStringLiteral("--body") << mail.body;
+QStringList XdgMail::arguments(const MailRequest& mail) {
+    QStringList arguments{QStringLiteral("--utf8")};
+    if (!mail.subject.isEmpty()) arguments << QStringLiteral("--subject") << mail.subject;
+    if (!mail.body.isEmpty()) arguments << QStringLiteral("--body") << mail.body;
     for (const MailAttachment& attachment : mail.attachments)
         arguments << QStringLiteral("--attach") << attachment.path;
     arguments << mail.to;
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
-    if (!program.isEmpty() && QProcess::startDetached(program, arguments)) return true;
+    return arguments;
+}
 
-    // Without xdg-email the attachments cannot travel; the mail itself still opens.
+bool XdgMail::showMail(const MailRequest& mail) {
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
+    if (!program.isEmpty() && QProcess::startDetached(program, arguments(mail))) return true;
+
+    // A mailto: address cannot carry attachments: a mail that has some is not shown without
+    // them, as if it had been sent complete.
+    if (!mail.attachments.empty()) return false;
     QUrl url;
     url.setScheme(QStringLiteral("mailto"));
     url.setPath(mail.to.join(QLatin1Char(',')));
@@ -37,19 +45,33 @@ bool DesktopBrowser::openUrl(const QUrl& url) {
 }
 
 PicturesFolder::PicturesFolder(QString directory) : m_directory(std::move(directory)) {
-    if (m_directory.isEmpty())
-        m_directory = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (m_directory.isEmpty()) m_directory = defaultDirectory();
 }
 
-bool PicturesFolder::savePicture(const QImage& picture, const QString& name) {
-    if (!QDir().mkpath(m_directory)) return false;
+QString PicturesFolder::defaultDirectory() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+        .filePath(QStringLiteral("Vantrel Pro"));
+}
+
+std::optional<QString> PicturesFolder::savePicture(const QImage& picture, const QString& name) {
+    if (!QDir().mkpath(m_directory)) {
+        debug::consolePrint(QStringLiteral("(E) Could not make the folder ") + m_directory);
+        return std::nullopt;
+    }
     // Only the file name part: a name can never leave the folder.
     QString fileName = name.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
     if (fileName.isEmpty() || fileName == QLatin1String("..")) fileName = QStringLiteral("picture");
-    const bool saved =
-        picture.save(QDir(m_directory).filePath(fileName + QStringLiteral(".png")), "PNG");
-    if (!saved) debug::consolePrint(QStringLiteral("(E) Could not save the picture ") + fileName);
-    return saved;
+    const QDir folder(m_directory);
+    QString path = folder.filePath(fileName + QStringLiteral(".png"));
+    for (int number = 2; QFileInfo::exists(path); ++number)
+        path = folder.filePath(QStringLiteral("%1 %2.png").arg(fileName).arg(number));
+    // Written whole or not at all: a full disk leaves no broken picture behind.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {
+        debug::consolePrint(QStringLiteral("(E) Could not save the picture ") + path);
+        return std::nullopt;
+    }
+    return path;
 }
 
 QString SystemDeviceInfo::platformName() const {

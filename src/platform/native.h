@@ -2,6 +2,7 @@
 // Each is an interface with the desktop implementation and a scripted one for tests.
 #pragma once
 
+#include <optional>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -12,7 +13,7 @@ namespace platform {
 
 struct MailAttachment {
     QString path;  // full path of the file
-    QString type;  // "text", "image", …
+    QString type;  // its MIME type: "image/png", "text/plain", …
 };
 
 struct MailRequest {
@@ -38,8 +39,9 @@ public:
 class PhotoLibrary {
 public:
     virtual ~PhotoLibrary() = default;
-    // Saves the picture as a PNG under `name` (no extension); false on failure.
-    virtual bool savePicture(const QImage& picture, const QString& name) = 0;
+    // Stores the picture as a PNG named after `name` (no extension), never replacing an earlier
+    // picture; the path it was stored under, or nothing when it could not be stored.
+    virtual std::optional<QString> savePicture(const QImage& picture, const QString& name) = 0;
 };
 
 class DeviceInfo {
@@ -54,10 +56,14 @@ public:
 
 // ---- desktop implementations ----
 
-// xdg-email, started with an argument list; a mailto: address when it is not there.
+// xdg-email, started with an argument list (never through a shell); without it, a mailto:
+// address for a mail without attachments. A mail with attachments that cannot travel is not
+// shown (false), so that the caller can say so.
 class XdgMail : public MailComposer {
 public:
     bool showMail(const MailRequest& mail) override;
+    // The arguments given to xdg-email for the mail.
+    static QStringList arguments(const MailRequest& mail);
 };
 
 class DesktopBrowser : public Browser {
@@ -65,12 +71,15 @@ public:
     bool openUrl(const QUrl& url) override;
 };
 
-// The user's Pictures folder (or the directory given).
+// The folder "Vantrel Pro" of the user's Pictures folder (or the directory given). A name that
+// is taken gets " 2", " 3", … so that an earlier picture is never replaced.
 class PicturesFolder : public PhotoLibrary {
 public:
     explicit PicturesFolder(QString directory = {});
-    bool savePicture(const QImage& picture, const QString& name) override;
+    std::optional<QString> savePicture(const QImage& picture, const QString& name) override;
     const QString& directory() const { return m_directory; }
+    // "…/Pictures/Vantrel Pro" of the user.
+    static QString defaultDirectory();
 
 private:
     QString m_directory;

@@ -144,7 +144,15 @@ void TextBox::setText(const QString& text) {
 }
 
 void TextBox::type(const QString& text) {
-    m_edit->insertPlainText(text);
+    if (isEditable()) m_edit->insertPlainText(text);
+}
+
+void TextBox::setEditable(bool editable) {
+    m_edit->setReadOnly(!editable);
+}
+
+bool TextBox::isEditable() const {
+    return !m_edit->isReadOnly();
 }
 
 }  // namespace platform

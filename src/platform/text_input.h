@@ -93,6 +93,9 @@ public:
     QString text() const override;
     void setText(const QString& text) override;
     void type(const QString& text) override;
+    // A box that is not editable only shows its text; typing changes nothing.
+    void setEditable(bool editable);
+    bool isEditable() const;
     QPlainTextEdit* editor() const { return m_edit; }
 
 private:

@@ -89,6 +89,59 @@ TEST(PicturesFolder, SavesPngsAndKeepsNamesInsideTheFolder) {
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("escape.png"))));
 }
 
+TEST(PicturesFolder, ANameThatIsTakenGetsTheNextNumberAndNothingIsReplaced) {
+    QTemporaryDir dir;
+    PicturesFolder folder(dir.filePath(QStringLiteral("Vantrel Pro")));
+    QImage first(8, 8, QImage::Format_RGB32);
+    first.fill(Qt::red);
+    QImage second = first;
+    second.fill(Qt::blue);
+    EXPECT_EQ(folder.savePicture(first, QStringLiteral("Sweep")),
+              dir.filePath(QStringLiteral("Vantrel Pro/Sweep.png")));
+    EXPECT_EQ(folder.savePicture(second, QStringLiteral("Sweep")),
+              dir.filePath(QStringLiteral("Vantrel Pro/Sweep 2.png")));
+    EXPECT_EQ(folder.savePicture(second, QStringLiteral("Sweep")),
+              dir.filePath(QStringLiteral("Vantrel Pro/Sweep 3.png")));
+    EXPECT_EQ(QImage(dir.filePath(QStringLiteral("Vantrel Pro/Sweep.png"))).pixelColor(0, 0),
+              QColor(Qt::red));
+    // A folder that cannot be made stores nothing and says so.
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_EQ(PicturesFolder(dir.filePath(QStringLiteral("file/Pictures")))
+                  .savePicture(first, QStringLiteral("Sweep")),
+              std::nullopt);
+    EXPECT_TRUE(PicturesFolder().directory().endsWith(QStringLiteral("/Vantrel Pro")));
+}
+
+TEST(XdgMail, AttachmentsAndNamesTravelAsSeparateArguments) {
+    MailRequest mail;
+    mail.attachments = {{QStringLiteral("/docs/Trips Right.png"), QStringLiteral("image/png")},
+                        {QStringLiteral("/docs/$(rm -rf ~);'.txt"), QStringLiteral("text/plain")}};
+    EXPECT_EQ(XdgMail::arguments(mail),
+              (QStringList{QStringLiteral("--utf8"), QStringLiteral("--attach"),
+                           QStringLiteral("/docs/Trips Right.png"), QStringLiteral("--attach"),
+                           QStringLiteral("/docs/$(rm -rf ~);'.txt")}));
+    mail.to = {QStringLiteral("coach@club.example")};
+    mail.subject = QStringLiteral("Plays");
+    mail.attachments.clear();
+    EXPECT_EQ(XdgMail::arguments(mail),
+              (QStringList{QStringLiteral("--utf8"), QStringLiteral("--subject"),
+                           QStringLiteral("Plays"), QStringLiteral("coach@club.example")}));
+}
+
+TEST(XdgMail, AMailWithAttachmentsIsNotShownWithoutThem) {
+    // No xdg-email on the path: a mailto: address could not carry the files.
+    QTemporaryDir emptyPath;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", emptyPath.path().toLocal8Bit());
+    MailRequest mail;
+    mail.attachments = {{QStringLiteral("/docs/Trips Right.png"), QStringLiteral("image/png")}};
+    const bool shown = XdgMail().showMail(mail);
+    qputenv("PATH", path);
+    EXPECT_FALSE(shown);
+}
+
 TEST(DisplayDebug, PrintPlayerGroupDumpsChildrenAndNestedGroups) {
     runtime::Timeline timeline;
     Stage stage(timeline);

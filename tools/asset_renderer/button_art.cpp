@@ -76,6 +76,24 @@ Picture toneButton(const QString& name, QSize size, const QString& label, kit::T
             }};
 }
 
+// A chalk bar button (60 x 64): the glyph above its caption on a charcoal panel, orange while
+// pressed.
+void addChalkButton(Pictures& out, const QString& name, const QString& caption, icons::Icon icon) {
+    for (bool pressed : {false, true}) {
+        out.push_back({buttonPath(pressed ? name + u"Over"_s : name),
+                       {60, 64},
+                       [caption, icon, pressed](QPainter& p, QSizeF s) {
+                           const QRectF r(QPointF(0, 0), s);
+                           kit::panel(p, r.adjusted(2, 2, -2, -2), 8,
+                                      pressed ? kit::Tone::Accent : kit::Tone::Charcoal);
+                           const QColor ink = pressed ? QColor(26, 26, 26) : kit::kText;
+                           icon(p, QRectF(s.width() / 2 - 15, 8, 30, 30), ink);
+                           kit::text(p, QRectF(0, 40, s.width(), 16), caption, kit::font(10), ink,
+                                     Qt::AlignCenter, !pressed);
+                       }});
+    }
+}
+
 }  // namespace
 
 Pictures buttonPictures() {
@@ -116,6 +134,18 @@ Pictures buttonPictures() {
                   icons::playersDelete, 12);
     addIconButton(out, u"routesDelete"_s, u"routesDeleteOver"_s, {82, 42}, u"Routes"_s,
                   icons::routesDelete, 12);
+
+    // Chalk bar: the two switches' icons over the skin, and its three buttons.
+    addTool(out, u"chalkPencil"_s, u"Pencil"_s, icons::chalk);
+    addTool(out, u"chalkSetting"_s, u"Colors"_s, icons::gear);
+    addChalkButton(out, u"chalkClear"_s, u"Clear"_s, icons::trash);
+    addChalkButton(out, u"chalkUndo"_s, u"Undo"_s, icons::rewind);
+    addChalkButton(out, u"chalkClose"_s, u"Close"_s, icons::close);
+    // The notes window's buttons; their labels come from the app.
+    out.push_back(toneButton(u"noteClear"_s, {90, 34}, QString(), kit::Tone::Green, 14));
+    out.push_back(toneButton(u"noteClearOver"_s, {90, 34}, QString(), kit::Tone::Charcoal, 14));
+    out.push_back(toneButton(u"noteClose"_s, {90, 34}, QString(), kit::Tone::Red, 14));
+    out.push_back(toneButton(u"noteCloseOver"_s, {90, 34}, QString(), kit::Tone::Charcoal, 14));
 
     // Player settings close button.
     addIconButton(out, u"psCloseB"_s, u"psCloseBOver"_s, {52, 36}, QString(), icons::close, 12);

@@ -27,6 +27,8 @@ enum class Alert {
     blackAndWhiteEnabled,
     longPlayerLabel,
     noBlankCategory,
+    cantOpenEmail,
+    cantSavePicture,
 };
 
 // alertMessages: the entry of one key.

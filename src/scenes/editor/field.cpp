@@ -40,9 +40,19 @@ void EditorField::setBlackAndWhite(std::optional<bool> switchState, std::optiona
         } else if (flag) {
             m_blackAndWhite = *flag;
         }
-        if (auto* players = frame().feature<Players>()) players->repaintAll();
-        showBackground(m_layoutValue);
+        applyDisplayMode();
     });
+}
+
+void EditorField::showBlackAndWhite(bool flag) {
+    if (flag == m_blackAndWhite) return;
+    m_blackAndWhite = flag;
+    applyDisplayMode();
+}
+
+void EditorField::applyDisplayMode() {
+    if (auto* players = frame().feature<Players>()) players->repaintAll();
+    showBackground(m_layoutValue);
 }
 
 void EditorField::dump(Json& state) const {

@@ -28,6 +28,10 @@ public:
     // From the switch (its state also becomes the screen's) or from code with a flag only.
     void setBlackAndWhite(std::optional<bool> switchState, std::optional<bool> flag = std::nullopt);
 
+    // Draws players, routes and the field in black and white or in colour for a moment (a
+    // shared picture), leaving the switch as it is; not an edit of the play.
+    void showBlackAndWhite(bool flag);
+
     // layoutValue: the name of the field picture shown.
     const QString& layoutValue() const { return m_layoutValue; }
     // Players, routes and the field are drawn in black and white.
@@ -37,6 +41,7 @@ public:
 
 private:
     void showBackground(const QString& name);
+    void applyDisplayMode();
 
     QString m_layoutValue = QStringLiteral("default");
     bool m_blackAndWhite = false;

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "scenes/editor/pass_manager.h"
 #include "scenes/scene_context.h"
 #include "storage/file_manager.h"
 
@@ -54,5 +55,64 @@ EditorSettingsValues readSettings(FileManager& files) {
 }  // namespace editor_settings
 
 void SettingsValues::create() {
-    m_values = editor_settings::readSettings(frame().context().storage.files);
+    m_values = editor_settings::readSettings(files());
+    passSpeedOn();
+}
+
+FileManager& SettingsValues::files() const {
+    return frame().context().storage.files;
+}
+
+void SettingsValues::passSpeedOn() const {
+    if (auto* passes = frame().feature<PassManager>())
+        passes->setAnimationSpeed(m_values.animationSpeed);
+}
+
+void SettingsValues::setChalkColor(int position) {
+    m_values.chalkColor = position;
+    files().saveValue(QStringLiteral("chalkColor.txt"), position);
+}
+
+void SettingsValues::setChalkSize(double size) {
+    m_values.chalkSize = size;
+    files().saveValue(QStringLiteral("chalkSize.txt"), size);
+}
+
+void SettingsValues::setSharingValue(const QString& value) {
+    const QString key = QStringLiteral("sharingSetting.txt");
+    files().saveValue(key, value);
+    const std::optional<Json> stored = files().loadValue(key);
+    if (stored && stored->is_string())
+        m_values.sharingValue = QString::fromStdString(stored->get<std::string>());
+}
+
+void SettingsValues::setExportGreyscale(bool greyscale) {
+    const QString key = QStringLiteral("colorSetting.txt");
+    files().saveValue(key, greyscale);
+    m_values.exportGreyscale = files().loadValue(key) != Json(false);
+}
+
+void SettingsValues::setShowRoutes(bool show) {
+    const QString key = QStringLiteral("animationSetting.txt");
+    files().saveValue(key, show);
+    m_values.showRoutes = files().loadValue(key) != Json(false);
+}
+
+void SettingsValues::setAnimationSpeed(double speed) {
+    m_values.animationSpeed = speed;
+    files().saveValue(QStringLiteral("animationSpeed.txt"), speed);
+    passSpeedOn();
+}
+
+void SettingsValues::applyPlayValues(double animationSpeed, bool showRoutes) {
+    m_values.animationSpeed = animationSpeed;
+    m_values.showRoutes = showRoutes;
+    passSpeedOn();
+}
+
+void SettingsValues::dump(Json& state) const {
+    state["settings"] = {
+        {"chalkColor", m_values.chalkColor},     {"chalkSize", m_values.chalkSize},
+        {"sharingValue", m_values.sharingValue}, {"exportGreyscale", m_values.exportGreyscale},
+        {"showRoutes", m_values.showRoutes},     {"animationSpeed", m_values.animationSpeed}};
 }

@@ -29,9 +29,26 @@ public:
     using EditorFeature::EditorFeature;
 
     void create() override;
+    void dump(Json& state) const override;
 
     const EditorSettingsValues& values() const { return m_values; }
 
+    // A choice of the chalk settings or the settings window: in effect at once and written to
+    // its file. The sharing, colour and show-routes choices are read back from their files, so
+    // a file that cannot be written leaves the previous choice.
+    void setChalkColor(int position);
+    void setChalkSize(double size);
+    void setSharingValue(const QString& value);
+    void setExportGreyscale(bool greyscale);
+    void setShowRoutes(bool show);
+    void setAnimationSpeed(double speed);
+
+    // A loaded play's own values, in effect while it is on the field; no file is written.
+    void applyPlayValues(double animationSpeed, bool showRoutes);
+
 private:
+    FileManager& files() const;
+    void passSpeedOn() const;
+
     EditorSettingsValues m_values;
 };

@@ -1,9 +1,12 @@
 #include "scenes/editor/side_menus.h"
 
 #include "scenes/editor/button_touched.h"
+#include "scenes/editor/chalk.h"
 #include "scenes/editor/field.h"
+#include "scenes/editor/notes.h"
 #include "scenes/editor/panels.h"
 #include "scenes/editor/play_flip.h"
+#include "scenes/editor/share_play.h"
 #include "scenes/editor/top_bar.h"
 #include "scenes/scene_context.h"
 
@@ -130,6 +133,24 @@ void SideMenus::buildSwitches() {
 // Presses of the options panel's buttons. The editing ones are refused in a read-only
 // playbook; the notes, sharing, flipping, settings and chalk features do the work of theirs.
 void SideMenus::optionPressed(Button& button) {
+    if (&button == m_chalkB) {
+        if (auto* chalk = frame().feature<Chalk>()) {
+            chalk->toggleChalkBar();
+            return;
+        }
+    }
+    if (&button == m_attachNoteB) {
+        if (auto* notes = frame().feature<Notes>()) {
+            notes->openNotes();
+            return;
+        }
+    }
+    if (&button == m_emailSharingB) {
+        if (auto* share = frame().feature<SharePlay>()) {
+            share->sharePlay();
+            return;
+        }
+    }
     if (&button == m_flipB || &button == m_flipVert) {
         if (auto* flip = frame().feature<PlayFlip>()) {
             flip->flipPlay(button.id());
@@ -153,6 +174,7 @@ void SideMenus::sideMenuPressed(Switch& button) {
     }
     // Closing every panel also slides the other side panel out.
     frame().closePanels();
+    if (auto* chalk = frame().feature<Chalk>()) chalk->closeChalkBar();
     frame().resetTool();
     frame().disableTouches();
     button.setState(true);

@@ -320,3 +320,10 @@ void Toolbar::editableChanged(bool editable) {
 void Toolbar::dump(Json& state) const {
     state["tools"]["straightLineMode"] = m_straightLineMode;
 }
+
+void Toolbar::showToolButtons(bool shown) {
+    for (Switch* button :
+         {m_normalLineB.data(), m_tLineB.data(), m_motionLineB.data(), m_shootLineB.data(),
+          m_zoneLineB.data(), m_passModeB.data(), m_playerSettingsB.data(), m_trash.data()})
+        if (button != nullptr) button->setVisible(shown);
+}

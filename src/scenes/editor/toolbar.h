@@ -25,6 +25,9 @@ public:
     void setRunSwitch(bool on);
     // straightLineMode: the "Straight lines" switch is on.
     bool straightLineMode() const { return m_straightLineMode; }
+    // The route tools, the pass-mode and player-settings switches and the trash of the bottom
+    // bar; the chalk bar takes their place while it is open.
+    void showToolButtons(bool shown);
     // Where the palette's strip lies, in the player bar.
     platform::Group* paletteGroup() const { return m_paletteGroup; }
 
