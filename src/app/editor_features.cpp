@@ -7,6 +7,7 @@
 #include "scenes/editor/pass_manager.h"
 #include "scenes/editor/play_animation.h"
 #include "scenes/editor/play_flip.h"
+#include "scenes/editor/play_records.h"
 #include "scenes/editor/player_settings.h"
 #include "scenes/editor/players.h"
 #include "scenes/editor/routes.h"
@@ -27,7 +28,7 @@ EditorFeatureFactories all() {
         makeEditorFeature<TrashBar>(),       makeEditorFeature<PlayFlip>(),
         makeEditorFeature<PassManager>(),    makeEditorFeature<PlayAnimation>(),
         makeEditorFeature<Chalk>(),          makeEditorFeature<Notes>(),
-        makeEditorFeature<SharePlay>(),
+        makeEditorFeature<SharePlay>(),      makeEditorFeature<PlayRecords>(),
     };
 }
 

@@ -32,6 +32,11 @@ public:
     void dump(Json& state) const override;
 
     const EditorSettingsValues& values() const { return m_values; }
+    // A loaded play brings its own speed and routes setting.
+    void setPlayValues(double animationSpeed, bool showRoutes) {
+        m_values.animationSpeed = animationSpeed;
+        m_values.showRoutes = showRoutes;
+    }
 
     // A choice of the chalk settings or the settings window: in effect at once and written to
     // its file. The sharing, colour and show-routes choices are read back from their files, so
