@@ -6,6 +6,7 @@
 #include "scenes/editor/palette.h"
 #include "scenes/editor/pass_manager.h"
 #include "scenes/editor/play_animation.h"
+#include "scenes/editor/play_export.h"
 #include "scenes/editor/play_flip.h"
 #include "scenes/editor/play_records.h"
 #include "scenes/editor/player_settings.h"
@@ -29,6 +30,7 @@ EditorFeatureFactories all() {
         makeEditorFeature<PassManager>(),    makeEditorFeature<PlayAnimation>(),
         makeEditorFeature<Chalk>(),          makeEditorFeature<Notes>(),
         makeEditorFeature<SharePlay>(),      makeEditorFeature<PlayRecords>(),
+        makeEditorFeature<PlayExport>(),
     };
 }
 
