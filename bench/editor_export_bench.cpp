@@ -11,10 +11,11 @@
 #include "app/editor_features.h"
 #include "platform/animation_encoder.h"
 #include "scenes/editor/editor_scene.h"
+#include "scenes/editor/offscreen_editor.h"
 #include "scenes/editor/play_frames.h"
+#include "scenes/editor/playbook_export.h"
 #include "scenes/editor/players.h"
 #include "scenes/editor/routes.h"
-#include "scenes/editor/offscreen_editor.h"
 #include "ui/playbook_print.h"
 
 namespace {
@@ -98,24 +99,26 @@ BENCHMARK(BM_ShareSixSecondPlayAsGifAndMp4)
     ->UseRealTime()
     ->Iterations(2);
 
-// The playbook printed one play a page: each page's diagram is the field painted as a vector.
+// A playbook of 100 plays of 22 players printed one play a page, as Print PlayBook and
+// vantrel-tool do: each play loaded on the hidden field, drawn into its page as vectors.
 void BM_PrintHundredPlays(benchmark::State& state) {
     Editor& field = editor();
     field.buildSixSecondPlay();
-    std::vector<playbook_print::PrintedPlay> plays;
-    for (int i = 0; i < 100; ++i)
-        plays.push_back({QStringLiteral("Play %1").arg(i + 1), QStringLiteral("Base"),
-                         QStringLiteral("Read the safety, then the flat.")});
-    const playbook_print::DrawDiagram draw = [&field](int, QPainter& painter,
-                                                      const QRectF& target) {
-        field.stage().scene().render(&painter, target, QRectF(0, 0, 1024, 768));
-    };
+    playbook_export::FieldCopy copy =
+        playbook_export::copyField(field.editor(), field.documentsDirectory());
+    document::Playbook& book = *copy.playbook;
+    const Json play = *book.getPlay(copy.playId);
+    for (int i = 2; i <= 100; ++i) {
+        Json another = play;
+        another["id"] = i;
+        another["name"] = QStringLiteral("Play %1").arg(i).toStdString();
+        book.plays().add(another);
+    }
     QTemporaryDir dir;
     for (auto _ : state) {
-        const auto result =
-            playbook_print::writePages(dir.filePath(QStringLiteral("book.pdf")), plays, draw,
-                                       {.title = QStringLiteral("Bench")});
-        if (!result.ok) state.SkipWithError("the PDF was not written");
+        const playbook_print::PrintResult result = playbook_export::printPlaybook(
+            field.editor(), book, dir.filePath(QStringLiteral("book.pdf")), {});
+        if (!result.ok || result.pages != 100) state.SkipWithError("the PDF was not written");
     }
     state.counters["s_per_page"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * 100,
