@@ -10,6 +10,7 @@
 
 #include "app/editor_features.h"
 #include "platform/animation_encoder.h"
+#include "scenes/editor/animation_export.h"
 #include "scenes/editor/editor_scene.h"
 #include "scenes/editor/offscreen_editor.h"
 #include "scenes/editor/play_frames.h"
@@ -60,41 +61,39 @@ Editor& editor() {
 }
 
 void BM_ShareSixSecondPlayAsGifAndMp4(benchmark::State& state) {
-    const double scale = state.range(0) == 1 ? 1.0 : 0.5;
+    const bool half = state.range(0) == 50;
     Editor& field = editor();
     field.buildSixSecondPlay();
     QTemporaryDir dir;
     int frames = 0;
     for (auto _ : state) {
-        const QSize size(static_cast<int>(1024 * scale), static_cast<int>(768 * scale));
-        platform::AnimationEncoder gif(
-            {.path = dir.filePath(QStringLiteral("p.gif")), .size = size});
-        platform::AnimationEncoder mp4(
-            {.path = dir.filePath(QStringLiteral("p.mp4")), .size = size});
-        PlayFrames run(field.editor(), scale);
-        if (!run.start()) state.SkipWithError("the play did not run");
-        while (std::optional<QImage> frame = run.next()) {
-            gif.addFrame(*frame);
-            mp4.addFrame(*frame);
+        // As Share Animation does: the run counted, then each frame dressed as a shared
+        // picture and handed to both encoders.
+        AnimationExport clip(field.editor(), {.outputs = {dir.filePath(QStringLiteral("p.gif")),
+                                                          dir.filePath(QStringLiteral("p.mp4"))},
+                                              .halfSize = half});
+        if (!clip.start()) state.SkipWithError("the play did not run");
+        while (clip.step()) {
         }
-        run.finish();
-        gif.finish();
-        mp4.finish();
-        if (!gif.wait().ok || !mp4.wait().ok) state.SkipWithError("encoding failed");
-        frames = run.taken();
+        const platform::EncodeResult result = clip.wait();
+        if (!result.ok) state.SkipWithError("encoding failed");
+        frames = result.frames;
     }
-    const double clipSeconds = static_cast<double>(frames) / PlayFrames::kFramesPerSecond;
+    // The play's own length: the frames of the run, without the held end.
+    const double playSeconds =
+        static_cast<double>(frames - PlayFrames::kHoldFrames) / PlayFrames::kFramesPerSecond;
     state.counters["frames"] = frames;
-    state.counters["clip_s"] = clipSeconds;
-    // Seconds of encoding per second of play (the clip holds the end half a second more).
+    state.counters["play_s"] = playSeconds;
+    // Seconds of exporting per second of play: below 1 the clips are ready before the play
+    // would have ended.
     state.counters["time_per_play_time"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * clipSeconds,
+        benchmark::Counter(static_cast<double>(state.iterations()) * playSeconds,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ShareSixSecondPlayAsGifAndMp4)
-    ->Arg(1)
-    ->Arg(2)
-    ->ArgName("half")
+    ->ArgName("size_pct")
+    ->Arg(100)
+    ->Arg(50)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(2);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "scenes/editor/editor_frame.h"
+#include "scenes/scene_context.h"
+
 namespace {
 
 const QSize kFullSize(1024, 768);
@@ -11,8 +14,11 @@ const QSize kFullSize(1024, 768);
 AnimationExport::AnimationExport(EditorFrame& frame, Options options)
     : m_frame(frame), m_options(std::move(options)), m_capture(frame), m_frames(frame, 1.0, [this] {
           QImage picture;
-          m_capture.print(m_options.blackAndWhite,
-                          [this, &picture] { picture = m_capture.captureStage(); });
+          // A half-size clip is drawn at half size: a quarter of the pixels to paint.
+          m_capture.print(m_options.blackAndWhite, [this, &picture] {
+              picture = m_options.halfSize ? m_frame.context().stage.capture(0.5)
+                                           : m_capture.captureStage();
+          });
           const QSize size = m_options.halfSize ? kFullSize / 2 : kFullSize;
           return picture.size() == size
                      ? picture
