@@ -370,11 +370,6 @@ void AnimationEncoder::cancel() {
     m_changed.notify_all();
 }
 
-bool AnimationEncoder::isDone() {
-    std::lock_guard lock(m_mutex);
-    return m_done;
-}
-
 EncodeResult AnimationEncoder::wait() {
     if (m_worker.joinable()) m_worker.join();
     return m_result;

@@ -59,8 +59,6 @@ public:
     EncodeResult wait();
 
     int framesEncoded() const { return m_encoded.load(); }
-    // The worker has ended: wait() returns at once.
-    bool isDone();
 
 signals:
     // Emitted from the worker; connections to objects of other threads are queued.

@@ -104,8 +104,9 @@ void PlayExport::shareAnimation() {
     playbook_export::FieldCopy copy =
         playbook_export::copyField(frame(), twin.documentsDirectory());
     playbook_export::showPlay(twin.editor(), *copy.playbook, copy.playId);
-    const QString name = SharePlay::fileName(
-        frame().currentPlay().name.isEmpty() ? QStringLiteral("Play") : frame().currentPlay().name);
+    // Named as the clip's header shows the play ("My Play" for a play without a name).
+    const QString name =
+        SharePlay::fileName(jsonutil::text(*copy.playbook->getPlay(copy.playId), "name"));
     const QDir documents(frame().context().storage.files.documentsDirectory());
     m_outputs = {documents.filePath(name + QStringLiteral(".gif")),
                  documents.filePath(name + QStringLiteral(".mp4"))};
@@ -133,8 +134,8 @@ void PlayExport::onFrame() {
         box->progressBar()->setValue(static_cast<double>(m_export->framesEncoded()) /
                                      std::max(1, m_export->totalFrames()));
     if (more) return;
-    for (const auto& encoder : m_export->encoders())
-        if (!encoder->isDone()) return;
+    // Every frame is handed over: what is left is at most a full queue and the trailer, so the
+    // clips are waited for here, and a scripted run sees them done in the next frame.
     finishAnimation();
 }
 

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "platform/display.h"
+#include "scenes/editor/editor_config.h"
 #include "scenes/editor/field.h"
 #include "scenes/editor/play_capture.h"
 #include "scenes/editor/play_records.h"
@@ -31,7 +32,9 @@ FieldCopy copyField(EditorFrame& frame, const QString& documentsDirectory) {
     const EditorSettingsValues values =
         settings != nullptr ? settings->values() : EditorSettingsValues{};
     Json fields{{"animationSpeed", values.animationSpeed}, {"showRoutes", values.showRoutes}};
-    if (!frame.currentPlay().name.isEmpty()) fields["name"] = frame.currentPlay().name;
+    // The session play's inner name is no name the coach gave: the copy is "My Play" then.
+    const QString& name = frame.currentPlay().name;
+    if (!name.isEmpty() && name != EditorConfig::sessionPlayName) fields["name"] = name;
     if (const EditorField* field = frame.feature<EditorField>())
         for (const Json& background : book.data()["backgrounds"])
             if (jsonutil::text(background, "name") == field->layoutValue())

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QThread>
 
 #include "field_fixture.h"
 #include "platform/controls.h"
@@ -34,13 +33,9 @@ struct PlayExportTest : FieldTest {
     }
     Json exportDump() const { return editor()->dumpState()["export"]; }
     std::string state() const { return exportDump()["state"].get<std::string>(); }
-    // App frames until the clips are done (or `limit` frames); the encoders work in real time
-    // on their own threads, so each frame also gives them a moment.
-    void runFrames(int limit = 3000) {
-        for (int i = 0; i < limit && exporter().isExporting(); ++i) {
-            timeline.advance(1000.0 / 60);
-            QThread::msleep(2);
-        }
+    // App frames until the clips are done (or `limit` frames): one frame of the clip each.
+    void runFrames(int limit = 400) {
+        for (int i = 0; i < limit && exporter().isExporting(); ++i) timeline.advance(1000.0 / 60);
     }
     QStringList files(const QString& directory, const QString& pattern) const {
         return QDir(directory).entryList({pattern}, QDir::Files, QDir::Name);
@@ -102,6 +97,23 @@ TEST_F(PlayExportTest, ByMailBothClipsAreAttached) {
     EXPECT_EQ(attached[1].path, documents.filePath(QStringLiteral("Go Route.mp4")));
     EXPECT_EQ(attached[1].type, QStringLiteral("video/mp4"));
     EXPECT_EQ(probeClip(attached[1].path).codec, QStringLiteral("h264"));
+}
+
+// A play the coach never named, or the session play, is shared as "My Play", as its header reads.
+TEST_F(PlayExportTest, UnnamedPlaysAreSharedAsMyPlay) {
+    open();
+    feature<SettingsValues>().setSharingValue(QStringLiteral("email"));
+    int shares = 0;
+    for (const QString& name : {QString(), QStringLiteral("savedSessionPlay")}) {
+        players().clearField();
+        fieldWithARoute(name);
+        pressInOptions(PlayExport::kShareLabel);
+        runFrames();
+        ASSERT_EQ(mail.shown().size(), static_cast<size_t>(++shares));
+        EXPECT_EQ(mail.shown().back().attachments.front().path,
+                  documents.filePath(QStringLiteral("My Play.gif")))
+            << name.toStdString();
+    }
 }
 
 // Cancel stops the clips part-way: no clip and no half-written file anywhere.
