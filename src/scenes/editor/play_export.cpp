@@ -199,11 +199,26 @@ void PlayExport::cancel() {
 void PlayExport::printPlaybook() {
     if (isExporting()) return;
     frame().closePanels();
-    frame().context().alerts.showAlert(kPrintTitle, kPrintText, kPrintChoices,
-                                       [this](int pressed) { print(pressed); });
+    const QString category = frame().currentPlay().category;
+    const auto askLayout = [this](std::optional<QString> only) {
+        frame().context().alerts.showAlert(kPrintTitle, kPrintText, kPrintChoices,
+                                           [this, only](int pressed) { print(pressed, only); });
+    };
+    if (category.isEmpty()) {
+        askLayout(std::nullopt);
+        return;
+    }
+    // The play on the field has a category: the coach may print only that one.
+    frame().context().alerts.showAlert(
+        kPrintTitle, kPrintWhichText.arg(category),
+        {kWholePlaybook, kOnlyCategory.arg(category), QStringLiteral("Cancel")},
+        [askLayout, category](int pressed) {
+            if (pressed == 1) askLayout(std::nullopt);
+            if (pressed == 2) askLayout(category);
+        });
 }
 
-void PlayExport::print(int choice) {
+void PlayExport::print(int choice, const std::optional<QString>& category) {
     if (choice < 1 || choice >= kPrintChoices.size()) return;  // Cancel
     document::Playbook* active = frame().context().storage.playbooks.getActivePlaybook();
     if (active == nullptr) return;
@@ -211,6 +226,7 @@ void PlayExport::print(int choice) {
     // A copy: loading plays clears deletion marks, which belong to the field on screen.
     document::Playbook copy(active->data(), twin.documentsDirectory());
     playbook_export::PrintChoice print;
+    print.category = category;
     print.wristband = choice == 3;
     print.options.perPage = choice == 2 ? 4 : 1;
     print.options.blackAndWhite = greyscale(frame());

@@ -25,6 +25,10 @@ public:
     static inline const QStringList kPrintChoices = {
         QStringLiteral("One Play a Page"), QStringLiteral("Four Plays a Page"),
         QStringLiteral("Wristband Cards"), QStringLiteral("Cancel")};
+    static inline const QString kPrintWhichText =
+        QStringLiteral("Print the whole playbook or only the plays of \"%1\"?");
+    static inline const QString kWholePlaybook = QStringLiteral("Whole PlayBook");
+    static inline const QString kOnlyCategory = QStringLiteral("Only %1");
     static inline const QString kFailedTitle = QStringLiteral("Can't Share");
     // Below the menu's own buttons and above the bottom bar (from 700 down), from the top.
     static constexpr double kShareY = 648;
@@ -41,7 +45,8 @@ public:
     // Runs the play on the hidden field and encodes it; refused in a read-only playbook and
     // when nothing can run.
     void shareAnimation();
-    // Asks how to print, then prints the active playbook.
+    // Asks how to print (and, when the play on the field has a category, whether only that
+    // category), then prints the active playbook.
     void printPlaybook();
     // Stops the clips under way; nothing is left of them.
     void cancel();
@@ -52,7 +57,7 @@ private:
     OffscreenEditor& hidden();
     void onFrame();
     void finishAnimation();
-    void print(int choice);
+    void print(int choice, const std::optional<QString>& category);
     void deliver(const QStringList& files, const QStringList& types);
     void showProgress(bool shown);
     void failed(const QString& text);

@@ -153,3 +153,26 @@ TEST_F(PlayExportTest, PrintPlaybookOpensThePdfInTheViewer) {
         EXPECT_TRUE(text.contains(jsonutil::text(play, "name")))
             << jsonutil::text(play, "name").toStdString();
 }
+
+// With a play of a category on the field, the coach may print only that category.
+TEST_F(PlayExportTest, PrintingOneCategoryLeavesTheOthersOut) {
+    open();
+    feature<SettingsValues>().setSharingValue(QStringLiteral("photo"));
+    document::Playbook& active = *storage->playbooks.getActivePlaybook();
+    const qint64 pass = active.categories().add({{"name", "Pass"}});
+    const qint64 run = active.categories().add({{"name", "Run"}});
+    active.newPlay({{"name", "Slant Flat"}, {"categoryId", pass}});
+    active.newPlay({{"name", "Power Left"}, {"categoryId", run}});
+    editor()->currentPlay().category = QStringLiteral("Pass");
+    pressInOptions(PlayExport::kPrintLabel);
+    ASSERT_NE(alerts.current(), nullptr);
+    EXPECT_EQ(alerts.current()->buttons,
+              (QStringList{QStringLiteral("Whole PlayBook"), QStringLiteral("Only Pass"),
+                           QStringLiteral("Cancel")}));
+    ASSERT_TRUE(alerts.press(QStringLiteral("Only Pass")));
+    ASSERT_TRUE(alerts.press(QStringLiteral("One Play a Page")));
+    ASSERT_EQ(browser.opened().size(), 1u);
+    const QString text = pdfText(browser.opened().front().toLocalFile());
+    EXPECT_TRUE(text.contains(QStringLiteral("Slant Flat")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Power Left")));
+}
