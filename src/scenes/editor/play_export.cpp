@@ -247,6 +247,11 @@ void PlayExport::print(int choice, const std::optional<QString>& category) {
     deliver({path}, {QStringLiteral("application/pdf")});
 }
 
+void PlayExport::editableChanged(bool editable) {
+    // Greyed as the share button is: a read-only playbook shares nothing.
+    if (m_shareB) m_shareB->setAlpha(editable ? 1 : SideMenus::kReadOnlyAlpha);
+}
+
 void PlayExport::hide() {
     cancel();
     m_hidden.reset();

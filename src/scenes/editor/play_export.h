@@ -40,6 +40,7 @@ public:
 
     void create() override;
     void hide() override;
+    void editableChanged(bool editable) override;
     void dump(Json& state) const override;
 
     // Runs the play on the hidden field and encodes it; refused in a read-only playbook and

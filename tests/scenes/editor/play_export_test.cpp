@@ -176,3 +176,16 @@ TEST_F(PlayExportTest, PrintingOneCategoryLeavesTheOthersOut) {
     EXPECT_TRUE(text.contains(QStringLiteral("Slant Flat")));
     EXPECT_FALSE(text.contains(QStringLiteral("Power Left")));
 }
+
+// A read-only playbook shares nothing: the button is greyed and says why.
+TEST_F(PlayExportTest, ReadOnlyPlaybooksShareNoAnimation) {
+    open();
+    fieldWithARoute(QStringLiteral("Go Route"));
+    editor()->setEditable(false);
+    EXPECT_DOUBLE_EQ(control(QStringLiteral("shareAnimationB"))->alpha(), 0.5);
+    pressInOptions(PlayExport::kShareLabel);
+    EXPECT_EQ(state(), "idle");
+    EXPECT_FALSE(exporter().isExporting());
+    ASSERT_FALSE(alerts.shown().empty());
+    EXPECT_EQ(alerts.shown().back().title, QStringLiteral("Read-Only PlayBook"));
+}
