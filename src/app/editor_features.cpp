@@ -13,6 +13,7 @@
 #include "scenes/editor/players.h"
 #include "scenes/editor/routes.h"
 #include "scenes/editor/settings_values.h"
+#include "scenes/editor/settings_window.h"
 #include "scenes/editor/share_play.h"
 #include "scenes/editor/side_menus.h"
 #include "scenes/editor/toolbar.h"
@@ -28,9 +29,9 @@ EditorFeatureFactories all() {
         makeEditorFeature<PlayerPalette>(),  makeEditorFeature<PlayerSettings>(),
         makeEditorFeature<TrashBar>(),       makeEditorFeature<PlayFlip>(),
         makeEditorFeature<PassManager>(),    makeEditorFeature<PlayAnimation>(),
-        makeEditorFeature<Chalk>(),          makeEditorFeature<Notes>(),
-        makeEditorFeature<SharePlay>(),      makeEditorFeature<PlayRecords>(),
-        makeEditorFeature<PlayExport>(),
+        makeEditorFeature<PlayRecords>(),    makeEditorFeature<Chalk>(),
+        makeEditorFeature<Notes>(),          makeEditorFeature<SharePlay>(),
+        makeEditorFeature<SettingsWindow>(), makeEditorFeature<PlayExport>(),
     };
 }
 

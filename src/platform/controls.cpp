@@ -33,6 +33,13 @@ QString shownText(const DisplayObject& object) {
     return {};
 }
 
+// Whether the point is left visible by every mask of the enclosing groups.
+bool unmasked(const DisplayObject& object, QPointF content) {
+    for (const Group* group = object.parent(); group != nullptr; group = group->parent())
+        if (!group->maskContains(content)) return false;
+    return true;
+}
+
 void collect(const DisplayObject& object, const QRectF& screen, std::vector<Control>& out) {
     if (!isShown(object)) return;
     const bool listens = object.hasTouchListeners() || object.hasTapListeners();
@@ -47,7 +54,8 @@ void collect(const DisplayObject& object, const QRectF& screen, std::vector<Cont
         if (const auto* input = qobject_cast<const TextInput*>(&object))
             control.text = input->text();
         const bool named = !control.name.isEmpty() || !control.label.isEmpty();
-        if ((named || isWidget(object)) && screen.contains(control.bounds.center()))
+        const QPointF centre = control.bounds.center();
+        if ((named || isWidget(object)) && screen.contains(centre) && unmasked(object, centre))
             out.push_back(std::move(control));
     }
     if (const auto* group = qobject_cast<const Group*>(&object))

@@ -25,7 +25,8 @@ struct Control {
 };
 
 // Every visible control that listens for touches or taps and has a name or a label, or is one
-// of the kit's widgets, whose centre lies on the visible part of the stage. In drawing order:
+// of the kit's widgets, whose centre lies on the visible part of the stage and is not hidden by
+// the mask of an enclosing group. In drawing order:
 // a later control lies over an earlier one.
 std::vector<Control> visibleControls(const Stage& stage);
 

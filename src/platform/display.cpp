@@ -290,21 +290,33 @@ QRectF Group::childrenBounds() const {
 }
 
 void Group::setMask(const QRectF& rect, double radius) {
+    QPainterPath outline;
+    if (!rect.isEmpty()) outline.addRoundedRect(rect, radius, radius);
+    setMask(outline);
+}
+
+void Group::setMask(const QPainterPath& outline) {
     auto* item = itemOf(this);
-    if (rect.isEmpty()) {
+    if (outline.isEmpty()) {
         item->bounds = nullptr;
         item->clip = nullptr;
         item->setFlag(QGraphicsItem::ItemClipsChildrenToShape, false);
     } else {
+        const QRectF rect = outline.boundingRect();
         item->bounds = [rect] { return rect; };
-        item->clip = [rect, radius] {
-            QPainterPath path;
-            path.addRoundedRect(rect, radius, radius);
-            return path;
-        };
+        item->clip = [outline] { return outline; };
         item->setFlag(QGraphicsItem::ItemClipsChildrenToShape, true);
     }
     item->changed();
+}
+
+bool Group::hasMask() const {
+    return itemOf(this)->clip != nullptr;
+}
+
+bool Group::maskContains(QPointF content) const {
+    const auto* item = itemOf(this);
+    return !item->clip || item->clip().contains(contentToLocal(content));
 }
 
 }  // namespace platform

@@ -14,6 +14,8 @@
 #include <QRectF>
 #include <vector>
 
+class QPainterPath;
+
 namespace platform {
 
 class Group;
@@ -177,6 +179,12 @@ public:
 
     // Clips the children to this local rectangle (rounded by `radius`); an empty one removes it.
     void setMask(const QRectF& rect, double radius = 0);
+    // Clips the children to this local outline (a mask picture's shape); an empty one removes it.
+    void setMask(const QPainterPath& outline);
+    bool hasMask() const;
+    // Whether the mask lets this content point through (always, without a mask). Touches and
+    // the control listing skip what the mask hides.
+    bool maskContains(QPointF content) const;
 
 private:
     friend class DisplayObject;

@@ -25,7 +25,20 @@ QStringList XdgMail::arguments(const MailRequest& mail) {
 
 bool XdgMail::showMail(const MailRequest& mail) {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
-    if (!program.isEmpty() && QProcess::startDetached(program, arguments(mail))) return true;
+    if (!program.isEmpty()) {
+        // Left running when the app ends, so that the mail being written stays open; a failed
+        // run deletes itself.
+        auto* process = new QProcess;
+        QObject::connect(
+            process, &QProcess::finished, process,
+            [process, onFailed = mail.onFailed](int exitCode, QProcess::ExitStatus status) {
+                if ((exitCode != 0 || status != QProcess::NormalExit) && onFailed) onFailed();
+                process->deleteLater();
+            });
+        process->start(program, arguments(mail));
+        if (process->waitForStarted()) return true;
+        delete process;
+    }
 
     // A mailto: address cannot carry attachments: a mail that has some is not shown without
     // them, as if it had been sent complete.

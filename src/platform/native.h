@@ -2,6 +2,7 @@
 // Each is an interface with the desktop implementation and a scripted one for tests.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <QImage>
 #include <QString>
@@ -21,6 +22,9 @@ struct MailRequest {
     QString subject;
     QString body;
     std::vector<MailAttachment> attachments;
+    // Called later, on the loop, when a window that seemed to open could not be shown after
+    // all (the desktop's composer gave up).
+    std::function<void()> onFailed;
 };
 
 class MailComposer {
@@ -61,7 +65,8 @@ public:
 
 // xdg-email, started with an argument list (never through a shell); without it, a mailto:
 // address for a mail without attachments. A mail with attachments that cannot travel is not
-// shown (false), so that the caller can say so.
+// shown (false), so that the caller can say so; an xdg-email that finds no composer and ends
+// with a failure calls the request's onFailed.
 class XdgMail : public MailComposer {
 public:
     bool showMail(const MailRequest& mail) override;
@@ -109,6 +114,10 @@ public:
     }
     void setCanShow(bool canShow) { m_canShow = canShow; }
     const std::vector<MailRequest>& shown() const { return m_sent; }
+    // The composer of the last mail gives up after it seemed to open.
+    void giveUp() {
+        if (!m_sent.empty() && m_sent.back().onFailed) m_sent.back().onFailed();
+    }
 
 private:
     bool m_canShow = true;

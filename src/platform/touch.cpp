@@ -79,6 +79,8 @@ void TouchDispatcher::collect(DisplayObject* object, QPointF content,
                               std::vector<DisplayObject*>& out) const {
     if (auto* group = qobject_cast<Group*>(object)) {
         if (!group->isHitTestable() && (!group->isVisible() || group->alpha() <= 0)) return;
+        // What a mask hides cannot be touched.
+        if (!group->maskContains(content)) return;
         const auto& children = group->children();
         for (auto it = children.rbegin(); it != children.rend(); ++it) collect(*it, content, out);
         // A group takes touches that land on any of its children.

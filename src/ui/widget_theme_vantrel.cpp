@@ -68,6 +68,13 @@ std::shared_ptr<const platform::widgets::Theme> theme() {
     skin->button.defaultFrame = QStringLiteral("button_secondary_small");
     skin->button.overFrame = QStringLiteral("button_secondary_small_over");
     skin->onOffMask = kOnOffMask;
+    // Table views: separators across the whole row; pressed rows orange, pressed categories a
+    // faint white over their black.
+    skin->table.rowDefault = Qt::transparent;
+    skin->table.rowOver = platform::rgba(1, 0.6274509803921569, 0);
+    skin->table.categoryDefault = platform::rgba(0, 0, 0);
+    skin->table.categoryOver = platform::rgba(0.96, 0.96, 0.96, 0.2);
+    skin->table.line = platform::rgba(0, 0, 0);
     return skin;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
@@ -206,4 +208,28 @@ TEST(DisplayDebug, TheMemoryMonitorReportsAtItsIntervalUntilStopped) {
     EXPECT_TRUE(console.lines()[0].startsWith(QStringLiteral("Memory Usage: ")));
     EXPECT_TRUE(console.lines()[0].endsWith(QStringLiteral(" KB")));
     EXPECT_EQ(console.lines()[1], QStringLiteral("Texture Memory Usage: 0 KB\n"));
+}
+
+TEST(XdgMail, AComposerThatGivesUpIsReportedLater) {
+    // An xdg-email that finds no mail client ends with a failure, as the real one does.
+    QTemporaryDir bin;
+    const QString fake = bin.filePath(QStringLiteral("xdg-email"));
+    QFile script(fake);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexit 3\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit());
+    bool failed = false;
+    MailRequest mail;
+    mail.attachments = {{QStringLiteral("/docs/Sweep.png"), QStringLiteral("image/png")}};
+    mail.onFailed = [&failed] { failed = true; };
+    const bool shown = XdgMail().showMail(mail);
+    qputenv("PATH", path);
+    EXPECT_TRUE(shown);
+    QDeadlineTimer deadline(10000);
+    while (!failed && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(failed);
 }

@@ -245,7 +245,7 @@ Pictures windowPictures() {
     out.push_back({windows("playerSettings.png"), {979, 220}, paintPlayerSettings});
     out.push_back({windows("trash.png"), {979, 107}, paintTrashBar});
     out.push_back({windows("contacts.png"), {1024, 768}, paintContacts});
-    // The notes window: a yellow sticky note with a soft shadow and faint ruled lines.
+    // The notes window: a yellow sticky note with a soft shadow.
     out.push_back(
         {windows("stickyNote.png"), {400, 300}, [](QPainter& p, QSizeF s) {
              const QRectF sheet(8, 6, s.width() - 18, s.height() - 16);
@@ -253,9 +253,6 @@ Pictures windowPictures() {
              outline.addRoundedRect(sheet, 4, 4);
              kit::shadowed(p, outline,
                            kit::vertical(sheet, QColor(255, 240, 140), QColor(250, 222, 96)), 4);
-             p.setPen(QPen(QColor(214, 180, 60), 1));
-             for (qreal y = sheet.top() + 58; y < sheet.bottom() - 60; y += 28)
-                 p.drawLine(QPointF(sheet.left() + 24, y), QPointF(sheet.right() - 24, y));
              // The strip of tape over the top edge.
              p.setPen(Qt::NoPen);
              p.setBrush(QColor(255, 255, 255, 120));

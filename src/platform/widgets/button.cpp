@@ -77,7 +77,9 @@ bool Button::touched(TouchEvent& event) {
             const bool released = m_pressed && inside && event.phase == TouchPhase::ended;
             m_pressed = false;
             showPressed(false);
-            if (released && m_onRelease) m_onRelease(*this);
+            // The handler may remove the button: it runs from a copy, and nothing follows it.
+            const auto onRelease = m_onRelease;
+            if (released && onRelease) onRelease(*this);
             break;
         }
     }

@@ -33,12 +33,22 @@ struct ButtonLook {
     QString overFrame;
 };
 
+// Table views: the row and category-row backgrounds, normal and pressed, and the separators.
+struct TableLook {
+    QColor rowDefault = Qt::transparent;
+    QColor rowOver = QColor(255, 160, 0);
+    QColor categoryDefault = Qt::black;
+    QColor categoryOver = QColor(245, 245, 245, 51);
+    QColor line = Qt::black;
+};
+
 struct Theme {
     QString sheet;    // resource path of the picture sheet
     QSize sheetSize;  // its size in content units (the "@2x" sheet is twice as large)
     std::map<QString, QRect> frames;
     std::map<QString, SwitchStyle> switchStyles;
     ButtonLook button;
+    TableLook table;
     QString onOffMask;
 
     // A frame cut from the sheet; null when the sheet or the frame is missing.

@@ -1,10 +1,12 @@
 #include "scenes/editor/notes.h"
 
 #include <QEasingCurve>
+#include <QPlainTextEdit>
 
 #include "platform/text_input.h"
 #include "scenes/editor/field_edits.h"
 #include "scenes/editor/panels.h"
+#include "scenes/editor/play_records.h"
 #include "scenes/editor/side_menus.h"
 #include "scenes/scene_context.h"
 #include "shell/color.h"
@@ -72,7 +74,10 @@ void Notes::openNotes() {
     m_box = new TextBox(m_panel, 0, -12, kBoxWidth, kBoxHeight);
     m_box->setObjectName(QStringLiteral("notesText"));
     m_box->setFont(kFontSize);
-    m_box->setText(m_notes.value_or(QString()));
+    // The note's paper shows through: dark ink straight on the sticky note.
+    m_box->editor()->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: transparent; border: none; color: #222; }"));
+    m_box->setText(notes().value_or(QString()));
     const bool editable = !frame().isReadOnly();
     m_box->setEditable(editable);
     if (editable)
@@ -81,7 +86,7 @@ void Notes::openNotes() {
 
 void Notes::input(const UserInputEvent& event) {
     if (event.phase == QLatin1String("began")) {
-        if (!m_notesCleared && m_box) m_box->setText(m_notes.value_or(QString()));
+        if (!m_notesCleared && m_box) m_box->setText(notes().value_or(QString()));
     } else if (event.phase == QLatin1String("submitted")) {
         m_notesCleared = false;
         for (EditorLayer layer :
@@ -114,9 +119,21 @@ void Notes::clearNotes() {
     m_notesCleared = true;
 }
 
+const std::optional<QString>& Notes::notes() const {
+    if (const auto* records = frame().feature<PlayRecords>()) return records->note();
+    return m_notes;
+}
+
+void Notes::setNotes(const std::optional<QString>& notes) {
+    if (auto* records = frame().feature<PlayRecords>())
+        records->setNote(notes);
+    else
+        m_notes = notes;
+}
+
 void Notes::setNote(const std::optional<QString>& notes) {
-    if (notes == m_notes) return;
-    frame().edits().edit(FieldEdit::note, [this, &notes] { m_notes = notes; });
+    if (notes == this->notes()) return;
+    frame().edits().edit(FieldEdit::note, [this, &notes] { setNotes(notes); });
 }
 
 void Notes::removeBox() {
@@ -136,7 +153,7 @@ void Notes::exit() {
 
 void Notes::dump(Json& state) const {
     state["notes"] = {{"open", isOpen()},
-                      {"text", m_notes ? Json(*m_notes) : Json(nullptr)},
+                      {"text", notes() ? Json(*notes()) : Json(nullptr)},
                       {"cleared", m_notesCleared},
                       {"boxText", m_box ? Json(m_box->text()) : Json(nullptr)},
                       {"editable", m_box ? m_box->isEditable() : false}};

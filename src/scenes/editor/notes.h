@@ -1,6 +1,7 @@
-// The play's note and the sticky-notes window on which it is typed: the multi-line text box,
-// "Clear" and "Close", and the read-only rules. Owns the field's note and the window; the text
-// box exists only while the window is open. Saving and loading a play read and set the note.
+// The sticky-notes window on which the play's note is typed: the multi-line text box, "Clear"
+// and "Close", and the read-only rules. Owns the window, whose text box exists only while it is
+// open; the field's note is the play records' (written and loaded with the play), kept here
+// only in an editor built without them.
 #pragma once
 
 #include <optional>
@@ -36,9 +37,9 @@ public:
     bool isOpen() const { return !m_box.isNull(); }
 
     // The field's note: none, or the text (an empty text is an empty note).
-    const std::optional<QString>& notes() const { return m_notes; }
-    // A loaded play's note; not an edit of the field.
-    void setNotes(const std::optional<QString>& notes) { m_notes = notes; }
+    const std::optional<QString>& notes() const;
+    // Sets the note without an edit of the field (a loaded play's).
+    void setNotes(const std::optional<QString>& notes);
     bool notesCleared() const { return m_notesCleared; }
     platform::TextBox* textBox() const { return m_box; }
 
@@ -49,6 +50,6 @@ private:
 
     QPointer<platform::Group> m_panel;
     QPointer<platform::TextBox> m_box;
-    std::optional<QString> m_notes;
+    std::optional<QString> m_notes;  // without play records only
     bool m_notesCleared = false;
 };

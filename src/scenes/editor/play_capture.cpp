@@ -102,12 +102,17 @@ void PlayCapture::fillGreyscaleSheet() {
 }
 
 void PlayCapture::printNotePage(const QString& note, const std::function<void()>& take) {
-    std::vector<std::pair<Group*, bool>> shown;
-    for (EditorLayer layer : kField) {
-        Group* group = m_frame.layer(layer);
-        shown.emplace_back(group, group->isVisible());
-        group->setVisible(false);
-    }
+    // The note stands on the bare sheet (or board): field lines through it would make it hard
+    // to read.
+    std::vector<std::pair<DisplayObject*, bool>> shown;
+    const auto leaveOut = [&shown](DisplayObject* object) {
+        shown.emplace_back(object, object->isVisible());
+        object->setVisible(false);
+    };
+    for (EditorLayer layer : kField) leaveOut(m_frame.layer(layer));
+    leaveOut(m_frame.layer(EditorLayer::fieldBackground));
+    Group* sheet = m_frame.layer(EditorLayer::greyscaleSheet);
+    for (int i = 1; i < sheet->numChildren(); ++i) leaveOut(sheet->child(i));
     const QString name = m_frame.currentPlay().name;
     Text* text = headerText(m_frame, 0);
     Text* nameLine = headerText(m_frame, 1);
@@ -120,7 +125,7 @@ void PlayCapture::printNotePage(const QString& note, const std::function<void()>
     take();
     if (text != nullptr) text->setText(QString());
     if (nameLine != nullptr) nameLine->setText(name);
-    for (const auto& [group, visible] : shown) group->setVisible(visible);
+    for (const auto& [object, visible] : shown) object->setVisible(visible);
 }
 
 void PlayCapture::undress() {

@@ -23,8 +23,8 @@ public:
     // Runs `take` with the stage dressed as a shared picture shows it (`greyscale`: in black
     // and white on white), then puts everything back, the screen's display mode included.
     void print(bool greyscale, const std::function<void()>& take);
-    // Inside `print`: runs `take` with the note page shown instead of the players, the routes,
-    // the pass lines and the ball; the name line reads "<name> Notes".
+    // Inside `print`: runs `take` with the note page shown instead of the field, the players,
+    // the routes, the pass lines and the ball; the name line reads "<name> Notes".
     void printNotePage(const QString& note, const std::function<void()>& take);
     bool isPrinting() const { return m_printing; }
 

@@ -104,7 +104,7 @@ void SettingsValues::setAnimationSpeed(double speed) {
     passSpeedOn();
 }
 
-void SettingsValues::applyPlayValues(double animationSpeed, bool showRoutes) {
+void SettingsValues::setPlayValues(double animationSpeed, bool showRoutes) {
     m_values.animationSpeed = animationSpeed;
     m_values.showRoutes = showRoutes;
     passSpeedOn();

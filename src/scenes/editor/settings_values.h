@@ -32,11 +32,6 @@ public:
     void dump(Json& state) const override;
 
     const EditorSettingsValues& values() const { return m_values; }
-    // A loaded play brings its own speed and routes setting.
-    void setPlayValues(double animationSpeed, bool showRoutes) {
-        m_values.animationSpeed = animationSpeed;
-        m_values.showRoutes = showRoutes;
-    }
 
     // A choice of the chalk settings or the settings window: in effect at once and written to
     // its file. The sharing, colour and show-routes choices are read back from their files, so
@@ -48,8 +43,9 @@ public:
     void setShowRoutes(bool show);
     void setAnimationSpeed(double speed);
 
-    // A loaded play's own values, in effect while it is on the field; no file is written.
-    void applyPlayValues(double animationSpeed, bool showRoutes);
+    // A loaded play brings its own speed and routes setting, in effect while it is on the
+    // field; no file is written.
+    void setPlayValues(double animationSpeed, bool showRoutes);
 
 private:
     FileManager& files() const;

@@ -104,6 +104,10 @@ bool SharePlay::mailAttachments(const std::vector<Attachment>& attachments) {
         // Listed also when no mail window opens: the files go later all the same.
         if (!m_temporaryFiles.contains(path)) m_temporaryFiles.append(path);
     }
+    AlertService& alerts = frame().context().alerts;
+    mail.onFailed = [&alerts, alive = std::weak_ptr<bool>(m_alive)] {
+        if (!alive.expired()) editor_alerts::alertUser(alerts, editor_alerts::Alert::cantOpenEmail);
+    };
     const bool shown = frame().context().mail.showMail(mail);
     if (!shown) frame().alertUser(editor_alerts::Alert::cantOpenEmail);
     return shown;

@@ -4,6 +4,7 @@
 // editor is left (and when the app exits on a device).
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <QImage>
 #include <QString>
@@ -63,6 +64,8 @@ private:
     // The app's timeline outlives the editor and its context record.
     runtime::Timeline& m_timeline;
     std::vector<runtime::Id> m_timers;
+    // Gone with the editor: a mail window that fails later tells no one then.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_pending = false;
     QString m_target;
     std::vector<Attachment> m_attachments;

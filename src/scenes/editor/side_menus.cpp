@@ -6,6 +6,7 @@
 #include "scenes/editor/notes.h"
 #include "scenes/editor/panels.h"
 #include "scenes/editor/play_flip.h"
+#include "scenes/editor/settings_window.h"
 #include "scenes/editor/share_play.h"
 #include "scenes/editor/top_bar.h"
 #include "scenes/scene_context.h"
@@ -148,6 +149,12 @@ void SideMenus::optionPressed(Button& button) {
     if (&button == m_emailSharingB) {
         if (auto* share = frame().feature<SharePlay>()) {
             share->sharePlay();
+            return;
+        }
+    }
+    if (&button == m_settingsB) {
+        if (auto* settings = frame().feature<SettingsWindow>()) {
+            settings->openSettings();
             return;
         }
     }

@@ -3,6 +3,7 @@
 #include "editor_fixture.h"
 #include "platform/text_input.h"
 #include "scenes/editor/notes.h"
+#include "scenes/editor/play_records.h"
 
 namespace {
 
@@ -92,4 +93,29 @@ TEST_F(NotesTest, ANoteChangedInTheWindowIsOneEditOfTheField) {
     tap(QStringLiteral("notesCloseB"));
     // The first close stored the empty text where there was no note; the second the text.
     EXPECT_EQ(edits, (std::vector<FieldEdit>{FieldEdit::note, FieldEdit::note}));
+}
+
+TEST_F(NotesTest, TheNoteTravelsWithThePlayAndAClearedOneComesBackAsNone) {
+    open();
+    PlayRecords& records = feature<PlayRecords>();
+    // Written into the session play and loaded back from it, as the app does at its next start.
+    const auto saveAndLoad = [&] {
+        records.saveSessionPlay();
+        notes().setNotes(QStringLiteral("not the stored note"));
+        records.loadPlay(0, storage->playbooks.openSessionPlaybook());
+        timeline.advance(500);
+    };
+    openNotes();
+    typeNote(QStringLiteral("Blitz on third"));
+    tap(QStringLiteral("notesCloseB"));
+    saveAndLoad();
+    EXPECT_EQ(notes().notes(), QStringLiteral("Blitz on third"));
+
+    openNotes();
+    tap(QStringLiteral("notesClearB"));
+    tap(QStringLiteral("notesCloseB"));
+    saveAndLoad();
+    EXPECT_EQ(notes().notes(), std::nullopt);
+    openNotes();
+    EXPECT_EQ(notes().textBox()->text(), QString());
 }

@@ -82,6 +82,27 @@ TEST_F(SharePlayTest, WithoutAMailWindowTheUserIsToldAndTheFilesStillGo) {
     EXPECT_FALSE(QFile::exists(documentFile(QStringLiteral("Sweep_Notes.txt"))));
 }
 
+TEST_F(SharePlayTest, LeavingTheEditorBeforeThePictureIsTakenSharesNothing) {
+    open();
+    editor()->currentPlay().name = QStringLiteral("Sweep");
+    tap(QStringLiteral("optionsButton"));
+    timeline.advance(250);
+    tap(QStringLiteral("emailSharingB"));
+    scenes.gotoScene(QStringLiteral("contact_us"));
+    timeline.advance(1000);
+    EXPECT_TRUE(mail.shown().empty());
+    EXPECT_FALSE(QFile::exists(documentFile(QStringLiteral("Sweep.png"))));
+}
+
+TEST_F(SharePlayTest, AComposerThatGivesUpLaterIsReportedToo) {
+    open();
+    sharePlay(QStringLiteral("Sweep"), std::nullopt);
+    EXPECT_TRUE(alerts.shown().empty());
+    mail.giveUp();
+    ASSERT_NE(alerts.current(), nullptr);
+    EXPECT_EQ(alerts.current()->title, QStringLiteral("Can't Open Email"));
+}
+
 TEST_F(SharePlayTest, ThePhotoLibraryGetsTheFieldAndTheNotePageAndNeverReplacesOne) {
     open();
     settings().setSharingValue(QStringLiteral("photo"));
@@ -202,4 +223,28 @@ TEST_F(SharePlayTest, AColourPictureKeepsTheColoursAndPrintsTheNotePage) {
     EXPECT_NE(notePage.pixelColor(qRound(qb->x()), qRound(qb->y())), player);
     // The screen is back in its own black-and-white mode.
     EXPECT_TRUE(feature<EditorField>().blackAndWhite());
+}
+
+TEST_F(SharePlayTest, AtDoubleResolutionThePictureIsTwiceAsLarge) {
+    stage.pictures().setContentScale(2);
+    open();
+    sharePlay(QStringLiteral("Trips Right"), std::nullopt);
+    ASSERT_EQ(mail.shown().size(), 1u);
+    EXPECT_EQ(QImage(mail.shown().front().attachments[0].path).size(), QSize(2048, 1536));
+}
+
+TEST_F(SharePlayTest, TheAttachmentsGoAtExitOnADeviceAndStayOnADesktop) {
+    for (const bool onDevice : {false, true}) {
+        device = platform::FixedDeviceInfo(QStringLiteral("iPhone OS"), QStringLiteral("iPad"),
+                                           onDevice);
+        open();
+        sharePlay(QStringLiteral("Sweep"), QStringLiteral("Pull the guard"));
+        const QString picture = documentFile(QStringLiteral("Sweep.png"));
+        appEvents.suspend();
+        ASSERT_TRUE(QFile::exists(picture));
+        appEvents.exit();
+        EXPECT_EQ(QFile::exists(picture), !onDevice) << onDevice;
+        EXPECT_EQ(QFile::exists(documentFile(QStringLiteral("Sweep_Notes.txt"))), !onDevice);
+        QFile::remove(picture);
+    }
 }
