@@ -58,12 +58,15 @@ TEST_F(PlayExportTest, ShareAnimationStoresBothClipsWithTheProgressShown) {
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isShown());
     EXPECT_NE(platform::findControl(stage, QStringLiteral("Cancel")), std::nullopt);
+    // Twenty frames of the app hand over twenty of the clip's 45 frames; with at most 8 waiting
+    // and one in the works, each encoder has done at least 11 of them.
     for (int i = 0; i < 20; ++i) timeline.advance(1000.0 / 60);
     const double partway = exportDump()["progress"].get<double>();
-    EXPECT_GT(partway, 0.0);
-    EXPECT_LT(partway, 1.0);
-    EXPECT_NEAR(box->progressBar()->fillWidth(),
-                std::max(ProgressBar::kStartWidth, ProgressBar::kTrackWidth * partway), 1e-6);
+    EXPECT_GE(partway, 11.0 / 45);
+    EXPECT_LE(partway, 20.0 / 45);
+    // The bar shows what was done at the last frame; the encoders may have gone on since.
+    EXPECT_GE(box->progressBar()->fillWidth(), ProgressBar::kTrackWidth * 11 / 45 - 1e-6);
+    EXPECT_LE(box->progressBar()->fillWidth(), ProgressBar::kTrackWidth * partway + 1e-6);
     runFrames();
     EXPECT_EQ(state(), "done");
     EXPECT_FALSE(box->isShown());
