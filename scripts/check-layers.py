@@ -4,7 +4,8 @@
 Layers, lowest first: runtime, core (shell, document, storage, sync, network, migration, play),
 platform, ui, scenes, app. A file may include its own layer and those below it. runtime and
 core, the service and vantrel-tool are headless: their Qt headers must come from QtCore,
-QtNetwork, QtSql or QtConcurrent, never QtGui or QtWidgets.
+QtNetwork, QtSql or QtConcurrent, never QtGui or QtWidgets. vantrel-tool's export commands
+(tools/vantrel_tool/export) draw with the app's editor offscreen and rank as the app.
 
 Usage: check-layers.py SOURCE_ROOT QT_HEADERS_DIR
 """
@@ -25,6 +26,8 @@ def layer_of(root, path):
         return rel[1], RANK[rel[1]]
     if rel[0] == "service":
         return "service", RANK["shell"]
+    if rel[:3] == ["tools", "vantrel_tool", "export"]:
+        return "vantrel-tool export", RANK["app"]
     if rel[:2] == ["tools", "vantrel_tool"]:
         return "vantrel-tool", RANK["shell"]
     return None, None

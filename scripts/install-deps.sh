@@ -20,6 +20,8 @@ packages=(
   fonts-dejavu-core xdg-utils
   postgresql
   nginx-light openssl
+  libavcodec-dev libavformat-dev libavfilter-dev libswscale-dev libavutil-dev
+  ffmpeg poppler-utils
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include "scenes/editor/palette.h"
 #include "scenes/editor/pass_manager.h"
 #include "scenes/editor/play_animation.h"
+#include "scenes/editor/play_export.h"
 #include "scenes/editor/play_flip.h"
 #include "scenes/editor/play_records.h"
 #include "scenes/editor/playbook_list.h"
@@ -36,7 +37,7 @@ EditorFeatureFactories all() {
         makeEditorFeature<SaveWindow>(),     makeEditorFeature<Chalk>(),
         makeEditorFeature<Notes>(),          makeEditorFeature<SharePlay>(),
         makeEditorFeature<SettingsWindow>(), makeEditorFeature<PlaybookListPanel>(),
-        makeEditorFeature<SignupReminder>(),
+        makeEditorFeature<SignupReminder>(), makeEditorFeature<PlayExport>(),
     };
 }
 

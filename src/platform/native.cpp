@@ -66,7 +66,7 @@ QString PicturesFolder::defaultDirectory() {
         .filePath(QStringLiteral("Vantrel Pro"));
 }
 
-std::optional<QString> PicturesFolder::savePicture(const QImage& picture, const QString& name) {
+std::optional<QString> PicturesFolder::freePath(const QString& name, const QString& suffix) const {
     if (!QDir().mkpath(m_directory)) {
         debug::consolePrint(QStringLiteral("(E) Could not make the folder ") + m_directory);
         return std::nullopt;
@@ -75,9 +75,28 @@ std::optional<QString> PicturesFolder::savePicture(const QImage& picture, const 
     QString fileName = name.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
     if (fileName.isEmpty() || fileName == QLatin1String("..")) fileName = QStringLiteral("picture");
     const QDir folder(m_directory);
-    QString path = folder.filePath(fileName + QStringLiteral(".png"));
+    QString path = folder.filePath(fileName + QLatin1Char('.') + suffix);
     for (int number = 2; QFileInfo::exists(path); ++number)
-        path = folder.filePath(QStringLiteral("%1 %2.png").arg(fileName).arg(number));
+        path = folder.filePath(QStringLiteral("%1 %2.%3").arg(fileName).arg(number).arg(suffix));
+    return path;
+}
+
+std::optional<QString> PicturesFolder::saveFile(const QString& file, const QString& name) {
+    const std::optional<QString> path = freePath(name, QFileInfo(file).suffix());
+    if (!path) return std::nullopt;
+    if (!QFile::copy(file, *path)) {
+        // A copy cut short by a full disk leaves nothing behind.
+        QFile::remove(*path);
+        debug::consolePrint(QStringLiteral("(E) Could not store the file ") + *path);
+        return std::nullopt;
+    }
+    return path;
+}
+
+std::optional<QString> PicturesFolder::savePicture(const QImage& picture, const QString& name) {
+    const std::optional<QString> free = freePath(name, QStringLiteral("png"));
+    if (!free) return std::nullopt;
+    const QString& path = *free;
     // Written whole or not at all: a full disk leaves no broken picture behind.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {

@@ -46,6 +46,9 @@ public:
     // Stores the picture as a PNG named after `name` (no extension), never replacing an earlier
     // picture; the path it was stored under, or nothing when it could not be stored.
     virtual std::optional<QString> savePicture(const QImage& picture, const QString& name) = 0;
+    // Stores a copy of a finished file (a clip) named after `name` with the file's own suffix,
+    // never replacing an earlier one; the path, or nothing when it could not be stored.
+    virtual std::optional<QString> saveFile(const QString& file, const QString& name) = 0;
 };
 
 class DeviceInfo {
@@ -82,11 +85,15 @@ class PicturesFolder : public PhotoLibrary {
 public:
     explicit PicturesFolder(QString directory = {});
     std::optional<QString> savePicture(const QImage& picture, const QString& name) override;
+    std::optional<QString> saveFile(const QString& file, const QString& name) override;
     const QString& directory() const { return m_directory; }
     // "…/Pictures/Vantrel Pro" of the user.
     static QString defaultDirectory();
 
 private:
+    // A path of the folder for `name` with `suffix` that no file has yet; none without a folder.
+    std::optional<QString> freePath(const QString& name, const QString& suffix) const;
+
     QString m_directory;
 };
 

@@ -116,6 +116,29 @@ TEST(PicturesFolder, ANameThatIsTakenGetsTheNextNumberAndNothingIsReplaced) {
     EXPECT_TRUE(PicturesFolder().directory().endsWith(QStringLiteral("/Vantrel Pro")));
 }
 
+// A clip is stored as a copy with its own suffix, numbered like pictures, its name kept inside
+// the folder; a file that is not there stores nothing.
+TEST(PicturesFolder, FilesAreCopiedUnderTheNextFreeName) {
+    QTemporaryDir dir;
+    PicturesFolder folder(dir.filePath(QStringLiteral("Vantrel Pro")));
+    const QString clip = dir.filePath(QStringLiteral("clip.mp4"));
+    QFile made(clip);
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.write("frames");
+    made.close();
+    EXPECT_EQ(folder.saveFile(clip, QStringLiteral("Sweep")),
+              dir.filePath(QStringLiteral("Vantrel Pro/Sweep.mp4")));
+    EXPECT_EQ(folder.saveFile(clip, QStringLiteral("../Sweep")),
+              dir.filePath(QStringLiteral("Vantrel Pro/Sweep 2.mp4")));
+    QFile stored(dir.filePath(QStringLiteral("Vantrel Pro/Sweep 2.mp4")));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), QByteArray("frames"));
+    EXPECT_TRUE(QFile::exists(clip));
+    EXPECT_EQ(folder.saveFile(dir.filePath(QStringLiteral("missing.gif")), QStringLiteral("Gone")),
+              std::nullopt);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Vantrel Pro/Gone.gif"))));
+}
+
 TEST(XdgMail, AttachmentsAndNamesTravelAsSeparateArguments) {
     MailRequest mail;
     mail.attachments = {{QStringLiteral("/docs/Trips Right.png"), QStringLiteral("image/png")},

@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QProcessEnvironment>
 
+#include "export/export_commands.h"
 #include "migrate_command.h"
 #include "network_commands.h"
 #include "playbook_commands.h"
@@ -26,7 +27,13 @@ const char* kUsage =
     "  keep NAME            keep a device playbook on Vantrel Network\n"
     "  share NAME USER [--read-only]\n"
     "                       share a kept playbook with another user\n"
-    "  logout               sign out; kept playbooks leave this device\n";
+    "  logout               sign out; kept playbooks leave this device\n"
+    "  export-animation --playbook NAME --play NAME --out FILE.gif|FILE.mp4\n"
+    "                   [--half-size] [--black-and-white]\n"
+    "                       the play as it runs, as an animated GIF or an MP4\n"
+    "  export-pdf --playbook NAME [--category NAME] --out FILE.pdf [--per-page 1|4]\n"
+    "             [--wristband] [--paper letter|a4] [--black-and-white]\n"
+    "                       the playbook printed as pages or as wristband cards\n";
 
 // The command and its arguments: everything that is not an option of the configuration.
 QStringList positional(const QStringList& arguments) {
@@ -46,6 +53,8 @@ QStringList positional(const QStringList& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The exports draw with the app's editor and bring their own GUI application.
+    if (export_commands::handles(argc, argv)) return export_commands::run(argc, argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vantrel-tool"));
     const QStringList args = QCoreApplication::arguments();

@@ -4,6 +4,7 @@
 // features hold only a reference.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <QRectF>
@@ -137,6 +138,10 @@ public:
     // feature that builds the icon registers it.
     virtual QRectF trashBounds() const = 0;
     virtual void setTrashIcon(platform::Picture* icon) = 0;
+
+    // What this editor was made of, so that a hidden twin of it can be made (for exports).
+    virtual const std::vector<std::function<std::unique_ptr<EditorFeature>(EditorFrame&)>>&
+    featureFactories() const = 0;
 
     // The feature of that class, or null when the editor was built without it.
     template <typename T>

@@ -25,7 +25,7 @@ void chopCharacter(QString& text) {
 }  // namespace
 
 EditorScene::EditorScene(SceneContext& context, const EditorFeatureFactories& features)
-    : Scene(QStringLiteral("editor")), m_context(context) {
+    : Scene(QStringLiteral("editor")), m_context(context), m_factories(features) {
     // A feature's constructor only keeps the frame; it builds in its create moment.
     for (const EditorFeatureFactory& make : features) m_features.push_back(make(*this));
 }

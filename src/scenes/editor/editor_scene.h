@@ -72,6 +72,7 @@ public:
     Json dumpState() const;
 
 protected:
+    const EditorFeatureFactories& featureFactories() const override { return m_factories; }
     const std::vector<std::unique_ptr<EditorFeature>>& features() const override {
         return m_features;
     }
@@ -112,5 +113,6 @@ private:
     QPointer<platform::Picture> m_trashIcon;
     std::vector<QMetaObject::Connection> m_connections;
     std::optional<runtime::Id> m_changeWait;
+    EditorFeatureFactories m_factories;
     std::vector<std::unique_ptr<EditorFeature>> m_features;
 };

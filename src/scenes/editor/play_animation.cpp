@@ -92,6 +92,14 @@ void PlayAnimation::pauseIfPlaying() {
     if (run.playRunning && !run.pause) toggleRun();
 }
 
+bool PlayAnimation::canRun() const {
+    const std::vector<FieldPlayer*> all = players().players();
+    const PassManager* pass = passes();
+    return std::any_of(all.begin(), all.end(),
+                       [](const FieldPlayer* p) { return p->routeCount() > 0; }) ||
+           (pass != nullptr && pass->hasPasses());
+}
+
 void PlayAnimation::refuseRun() {
     Players::RunState& run = players().runState();
     run.pause = true;
@@ -108,9 +116,7 @@ void PlayAnimation::startPlay() {
     frame().resetTool();
     PassManager* pass = passes();
     const std::vector<FieldPlayer*> all = players().players();
-    const bool anyRoute =
-        std::any_of(all.begin(), all.end(), [](const FieldPlayer* p) { return p->routeCount(); });
-    if (!anyRoute && (pass == nullptr || !pass->hasPasses())) {
+    if (!canRun()) {
         refuseRun();
         return;
     }

@@ -35,6 +35,8 @@ public:
     void stopPlay();
 
     bool preSnapPhase() const { return m_preSnapPhase; }
+    // Some player has a route or the ball has a pass step: Run would start a run.
+    bool canRun() const;
 
 private:
     void startPlay();

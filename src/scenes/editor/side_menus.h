@@ -28,6 +28,8 @@ public:
     // Slides whichever side panel is in back out and switches its switch off.
     void closeSidePanels(double durationMs = kSlideMs);
     bool isOptionsPanelIn() const;
+    // The options panel's group: controls placed in it slide with it.
+    platform::Group* optionsPanel() const { return m_optionsPanel; }
     bool isMainMenuIn() const;
 
 private:
