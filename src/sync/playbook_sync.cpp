@@ -46,10 +46,14 @@ bool PlaybookSync::acceptDownload(const Json& listed, const Json& data) const {
     // playbook never replaces the device copy.
     const auto fault = document::shapeError(data);
     if (!fault) return true;
+    refuseDownload(listed, *fault);
+    return false;
+}
+
+void PlaybookSync::refuseDownload(const Json& listed, const QString& reason) {
     debug::consolePrint(QStringLiteral("(E) The Vantrel Network copy of '%1' is not a playbook, "
                                        "the device keeps its own: %2")
-                            .arg(jsonutil::scalarText(listed, "name"), *fault));
-    return false;
+                            .arg(jsonutil::scalarText(listed, "name"), reason));
 }
 
 SyncResult PlaybookSync::answerOrRefusal(const Json& answer, bool taken) const {

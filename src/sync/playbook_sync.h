@@ -65,6 +65,8 @@ private:
     // True when the service's copy of `listed` has the shape of a playbook document; otherwise
     // the reason is logged and the device copy must stay as it is.
     bool acceptDownload(const Json& listed, const Json& data) const;
+    // Logs why the service's copy of `listed` is not taken.
+    static void refuseDownload(const Json& listed, const QString& reason);
     // The service's answer, or a failure in its place when its copy cannot be taken.
     SyncResult answerOrRefusal(const Json& answer, bool taken) const;
 
