@@ -4,9 +4,6 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include <fcntl.h>
-#include <unistd.h>
-#include <cstdio>
 #include <QTemporaryFile>
 
 #include "document/document_shape.h"
@@ -14,44 +11,6 @@
 #include "shell/debug.h"
 #include "storage/playbook_manager.h"
 #include "sync/confirmed_copies.h"
-
-namespace {
-
-// On a worker thread: the downloaded body is checked and written as received into a hidden
-// file beside the documents, on the disk before it is renamed into place, so that a device
-// copy is always either the old one or the new one. The tree dies here, off the app's thread.
-Json prepareDownload(const QByteArray& body, const QString& fileTemplate) {
-    QString reason;
-    std::optional<Json> parsed = document::parseJson(body, &reason);
-    if (parsed && !parsed->is_object()) reason = QStringLiteral("it is not a record");
-    if (parsed && parsed->is_object())
-        if (auto fault = document::shapeError(*parsed)) reason = *fault;
-    if (!reason.isEmpty() || !parsed) return Json{{"refused", reason.toStdString()}};
-    Json prepared = Json::object();
-    if (auto name = parsed->find("name"); name != parsed->end() && name->is_string())
-        prepared["name"] = *name;
-    parsed.reset();
-    QTemporaryFile file(fileTemplate);
-    file.setAutoRemove(false);
-    if (!file.open() || file.write(body) != body.size() || !file.flush() ||
-        ::fdatasync(file.handle()) != 0) {
-        prepared["unwritten"] = file.errorString().toStdString();
-        file.remove();
-        return prepared;
-    }
-    prepared["file"] = file.fileName().toStdString();
-    return prepared;
-}
-
-// Makes the renames and links made in `directory` durable.
-void syncDirectory(const QString& directory) {
-    const int fd = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-}  // namespace
 
 void FullSync::start(PlaybookSync& sync, PlaybookSync::Callback callback) {
     auto run = std::make_shared<FullSync>(sync, std::move(callback));
@@ -164,7 +123,7 @@ void FullSync::pumpDownloads() {
             network.download(
                 networkId,
                 [fileTemplate](const QByteArray& body) {
-                    return prepareDownload(body, fileTemplate);
+                    return PlaybookSync::writeAsReceived(body, fileTemplate);
                 },
                 [self, item](const Json& result) { self->itemResult(item, result, true); },
                 [self] {
@@ -326,8 +285,8 @@ void FullSync::registerAnswered() {
         confirmed_copies::keepSaved(directory, jsonutil::integer(m_playbooks[a.item], "id"), path);
     }
     if (placed) {
-        syncDirectory(directory);
-        syncDirectory(m_sync.m_files.path(QStringLiteral("settings/network")));
+        PlaybookSync::syncDirectory(directory);
+        PlaybookSync::syncDirectory(m_sync.m_files.path(QStringLiteral("settings/network")));
     }
     PlaybookManager& playbooks = m_sync.m_playbooks;
     std::vector<qint64> ids(answered.size(), 0);
