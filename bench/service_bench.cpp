@@ -85,6 +85,13 @@ httplib::Headers headers(const std::string& token) {
             {"Vantrel-Session-Id", token}};
 }
 
+// An upload as the app sends it: the answer holds only the playbook's summary.
+httplib::Headers minimalAnswer(const std::string& token) {
+    httplib::Headers h = headers(token);
+    h.emplace("Prefer", "return=minimal");
+    return h;
+}
+
 int freePort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
@@ -309,7 +316,7 @@ void BM_ServiceUpdateOnePlay(benchmark::State& state) {
         state, w.server->port(),
         [&](httplib::Client& c) {
             ++step;
-            auto r = c.Put(at, headers(w.token), bench::movedPlayer(plays, step).dump(),
+            auto r = c.Put(at, minimalAnswer(w.token), bench::movedPlayer(plays, step).dump(),
                            "application/json");
             return r ? r->status : 0;
         },
@@ -325,7 +332,7 @@ void BM_ServiceUpdateOwnPlaybooks(benchmark::State& state) {
         state, w.server->port(),
         [&](httplib::Client& c) {
             ++step;
-            auto r = c.Put(at, headers(w.token), bench::movedPlayer(20, step).dump(),
+            auto r = c.Put(at, minimalAnswer(w.token), bench::movedPlayer(20, step).dump(),
                            "application/json");
             return r ? r->status : 0;
         },

@@ -150,6 +150,9 @@ void VantrelNetwork::send(const QString& method, const Json& url, const Json& pa
     if (!networkSession.sessionToken.isEmpty())
         request.setRawHeader("Vantrel-Session-Id", networkSession.sessionToken.toUtf8());
     request.setTransferTimeout(kTransferTimeoutMs);
+    // Callers read only the id and the time of an update's answer: the service need not
+    // assemble and send the whole playbook back.
+    if (action == QStringLiteral("update")) request.setRawHeader("Prefer", "return=minimal");
 
     QByteArray body;
     if (hasBody) {
