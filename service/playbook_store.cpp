@@ -217,7 +217,8 @@ std::shared_ptr<std::mutex> PlaybookStore::turnsOf(qint64 id) {
 
 // The merge runs outside any transaction; the result is written only if the stored revision is
 // still the one merged into. Another instance may have written meanwhile: then merge again.
-std::string PlaybookStore::mergeContent(const SessionUser& user, qint64 id, const Json& content) {
+std::string PlaybookStore::mergeContent(const SessionUser& user, qint64 id, const Json& content,
+                                        bool summaryOnly) {
     const std::shared_ptr<std::mutex> turns = turnsOf(id);
     std::lock_guard turn(*turns);
     for (int attempt = 0;; ++attempt) {
@@ -247,17 +248,19 @@ std::string PlaybookStore::mergeContent(const SessionUser& user, qint64 id, cons
             ++playbook.revision;
             // Only now that it is written may other readers see this revision.
             m_cache.put(playbook.head.id, playbook.revision, playbook.body, playbook.tree);
+            if (summaryOnly) return merge::summary(playbook.head).dump();
             return merge::answer(playbook.head, playbook.body);
         }
         if (attempt >= 20) throw StoreError("the playbook keeps changing while it is merged");
     }
 }
 
-std::string PlaybookStore::update(const SessionUser& user, qint64 id, Json body) {
+std::string PlaybookStore::update(const SessionUser& user, qint64 id, Json body, bool summaryOnly) {
     if (!body.is_object()) throw ApiError::badRequest("The body must be a JSON object.");
     const bool renames = body.size() == 1 && body.contains("name");
     const bool shares = body.size() == 1 && body.contains("sharings");
-    if (!renames && !shares) return mergeContent(user, id, merge::contentOf(std::move(body), true));
+    if (!renames && !shares)
+        return mergeContent(user, id, merge::contentOf(std::move(body), true), summaryOnly);
     Loaded playbook;
     m_store.write([&] {
         playbook = load(user, id, true);
@@ -268,6 +271,7 @@ std::string PlaybookStore::update(const SessionUser& user, qint64 id, Json body)
     });
     // Only now that it is committed may other readers see this revision.
     m_cache.put(playbook.head.id, playbook.revision, playbook.body, playbook.tree);
+    if (summaryOnly) return merge::summary(playbook.head).dump();
     return merge::answer(playbook.head, playbook.body);
 }
 

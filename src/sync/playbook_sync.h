@@ -10,6 +10,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "document/playbook.h"
 #include "network/vantrel_network.h"
 #include "runtime/timeline.h"
 #include "shell/alerts.h"
@@ -51,6 +52,18 @@ public:
     // copy cannot tell and give nothing.
     std::optional<Json> unconfirmedEdits(const PlaybookRow& row);
 
+    // On a worker thread: the downloaded body checked for the shape of a playbook document and
+    // written as received into a new file made from `fileTemplate`, on the disk before anyone
+    // renames it into place. The record {file, name, id, updatedAt}, or {refused: reason} /
+    // {unwritten: reason}. The parsed tree dies there, off the app's thread.
+    // With `read`, the checked document is also kept there as a playbook of `documentsDirectory`
+    // (the caller reads it once the record has arrived).
+    static Json writeAsReceived(const QByteArray& body, const QString& fileTemplate,
+                                std::optional<document::Playbook>* read = nullptr,
+                                const QString& documentsDirectory = {});
+    // Makes the renames and links made in `directory` durable.
+    static void syncDirectory(const QString& directory);
+
     // At most this many downloads of a full synchronisation run at once.
     static constexpr int maxParallelDownloads = 4;
 
@@ -65,6 +78,11 @@ private:
     // True when the service's copy of `listed` has the shape of a playbook document; otherwise
     // the reason is logged and the device copy must stay as it is.
     bool acceptDownload(const Json& listed, const Json& data) const;
+    // Logs why the service's copy of `listed` is not taken.
+    static void refuseDownload(const Json& listed, const QString& reason);
+    // Puts the service's copy written as received in `file` in place of `row`'s device copy,
+    // under the device's name for it; false (the device copy as it was) when it cannot.
+    bool placeCopy(const QString& file, const QString& serviceName, const PlaybookRow& row);
     // The service's answer, or a failure in its place when its copy cannot be taken.
     SyncResult answerOrRefusal(const Json& answer, bool taken) const;
 
