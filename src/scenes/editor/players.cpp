@@ -291,8 +291,11 @@ bool Players::dropOnTrash(FieldPlayer& player, const TouchEvent& event) {
         {QStringLiteral("passManager"), QStringLiteral("popTrash"), Json::object()});
     if (m_dragged == &player) m_dragged.clear();
     frame().context().stage.touches().setFocus(nullptr, event.id);
-    player.removing = true;
-    deletePlayer(player);
+    // One edit from the field as it was: its observers see the player before it goes.
+    frame().edits().edit(FieldEdit::remove, [&] {
+        player.removing = true;
+        deletePlayer(player);
+    });
     return true;
 }
 
