@@ -5,6 +5,7 @@
 #include "scenes/editor/pass_manager.h"
 #include "scenes/editor/play_animation.h"
 #include "scenes/editor/play_flip.h"
+#include "scenes/editor/play_records.h"
 #include "scenes/editor/player_settings.h"
 #include "scenes/editor/players.h"
 #include "scenes/editor/routes.h"
@@ -23,6 +24,7 @@ EditorFeatureFactories all() {
         makeEditorFeature<PlayerPalette>(),  makeEditorFeature<PlayerSettings>(),
         makeEditorFeature<TrashBar>(),       makeEditorFeature<PlayFlip>(),
         makeEditorFeature<PassManager>(),    makeEditorFeature<PlayAnimation>(),
+        makeEditorFeature<PlayRecords>(),
     };
 }
 

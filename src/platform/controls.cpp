@@ -1,6 +1,7 @@
 #include "platform/controls.h"
 
 #include "platform/stage.h"
+#include "platform/text_input.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/slider.h"
 #include "platform/widgets/switch.h"
@@ -43,6 +44,8 @@ void collect(const DisplayObject& object, const QRectF& screen, std::vector<Cont
         control.bounds = object.contentBounds();
         if (const auto* button = qobject_cast<const widgets::Switch*>(&object))
             control.on = button->isOn();
+        if (const auto* input = qobject_cast<const TextInput*>(&object))
+            control.text = input->text();
         const bool named = !control.name.isEmpty() || !control.label.isEmpty();
         if ((named || isWidget(object)) && screen.contains(control.bounds.center()))
             out.push_back(std::move(control));
@@ -76,6 +79,7 @@ Json controlRecord(const Control& control) {
                    {"width", control.bounds.width()},
                    {"height", control.bounds.height()}};
     if (control.on) record["on"] = *control.on;
+    if (control.text) record["text"] = *control.text;
     return record;
 }
 

@@ -20,6 +20,8 @@ struct Control {
     QString label;           // the text it shows, if any
     QRectF bounds;           // in content units
     std::optional<bool> on;  // for switches
+    // For text fields and boxes: what they hold.
+    std::optional<QString> text;
 };
 
 // Every visible control that listens for touches or taps and has a name or a label, or is one
@@ -30,7 +32,7 @@ std::vector<Control> visibleControls(const Stage& stage);
 // The topmost visible control named or labelled `nameOrLabel`.
 std::optional<Control> findControl(const Stage& stage, const QString& nameOrLabel);
 
-// `name`, `label`, `x`, `y`, `width`, `height` and, for switches, `on`.
+// `name`, `label`, `x`, `y`, `width`, `height`, for switches `on`, for text fields `text`.
 Json controlRecord(const Control& control);
 
 }  // namespace platform

@@ -91,6 +91,10 @@ color::Rgb contrastColor(const color::Rgb& rgb) {
     return palette(brightness >= 175 * 1000 ? "orange" : "white");
 }
 
+QString colorText(const color::Rgb& rgb) {
+    return QStringLiteral("%1,%2,%3").arg(rgb[0]).arg(rgb[1]).arg(rgb[2]);
+}
+
 std::optional<color::Rgb> parseColorText(const Json& value) {
     if (!value.is_string()) return std::nullopt;
     const QStringList parts = value.get<QString>().split(QLatin1Char(','));

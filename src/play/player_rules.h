@@ -53,6 +53,8 @@ color::Rgb defaultTeamColor(const QString& team);
 // Orange on light colours (perceived brightness 175 or more), white on the others.
 color::Rgb contrastColor(const color::Rgb& rgb);
 
+// "r,g,b": the colour text of documents.
+QString colorText(const color::Rgb& rgb);
 // Three 0–255 components joined by commas; anything else is no colour.
 std::optional<color::Rgb> parseColorText(const Json& value);
 

@@ -23,6 +23,7 @@ public:
         blackAndWhite,
         note,
         playerStyle,  // a player's colours or label
+        loadPlay,     // a stored play replaced the field
     };
     Q_ENUM(Kind)
 

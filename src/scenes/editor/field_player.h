@@ -24,6 +24,8 @@ struct Route {
     QString type;   // normal, t, zone, motion or shoot
     color::Rgb color{};
     std::vector<Point> points;  // screen coordinates, the first is the start
+    // The ids of the stored points the first points were read from or written to.
+    std::vector<std::optional<qint64>> pointIds;
     QPointer<platform::Group> lineGroup;
     QPointer<platform::Picture> tip;
     std::optional<qint64> id;  // the stored record's, once saved or loaded

@@ -35,7 +35,7 @@ std::optional<double> number(const Json& record, const char* key) {
 }  // namespace
 
 QString colorText(const color::Rgb& rgb) {
-    return QStringLiteral("%1,%2,%3").arg(rgb[0]).arg(rgb[1]).arg(rgb[2]);
+    return player_rules::colorText(rgb);
 }
 
 Players::Players(EditorFrame& frame) : EditorFeature(frame) {}

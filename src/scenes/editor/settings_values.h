@@ -31,6 +31,11 @@ public:
     void create() override;
 
     const EditorSettingsValues& values() const { return m_values; }
+    // A loaded play brings its own speed and routes setting.
+    void setPlayValues(double animationSpeed, bool showRoutes) {
+        m_values.animationSpeed = animationSpeed;
+        m_values.showRoutes = showRoutes;
+    }
 
 private:
     EditorSettingsValues m_values;

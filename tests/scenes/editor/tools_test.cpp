@@ -288,6 +288,17 @@ TEST_F(EditorTest, SaveRunAndTheMainMenuKeepTheirPlacesWithoutOverlapping) {
 
 TEST_F(EditorTest, ANewEditorOverAReadOnlyPlaybookStartsGreyed) {
     open();
+    // Shared read-only on the service: loading the session play checks the registry too.
+    const PlaybookRow row = *storage->registry.row(*storage->playbooks.activeId());
+    storage->registry.registerRow({.filename = row.filename,
+                                   .friendlyName = row.friendlyName,
+                                   .updatedAt = row.updatedAt,
+                                   .owner = QStringLiteral("coach"),
+                                   .synchronised = true,
+                                   .networkId = 5,
+                                   .shared = true,
+                                   .readOnly = true});
+    ASSERT_TRUE(storage->registry.row(row.id)->readOnly);
     send(QStringLiteral("setPlaybookEdit"), {{"isEditable", false}});
     scenes.gotoScene(QStringLiteral("how_to"));
     timeline.advance(600);
