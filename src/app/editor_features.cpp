@@ -13,6 +13,7 @@
 #include "scenes/editor/side_menus.h"
 #include "scenes/editor/toolbar.h"
 #include "scenes/editor/trash_bar.h"
+#include "scenes/editor/undo_redo.h"
 
 namespace editor_features {
 
@@ -24,7 +25,7 @@ EditorFeatureFactories all() {
         makeEditorFeature<PlayerPalette>(),  makeEditorFeature<PlayerSettings>(),
         makeEditorFeature<TrashBar>(),       makeEditorFeature<PlayFlip>(),
         makeEditorFeature<PassManager>(),    makeEditorFeature<PlayAnimation>(),
-        makeEditorFeature<PlayRecords>(),
+        makeEditorFeature<PlayRecords>(),    makeEditorFeature<UndoRedo>(),
     };
 }
 

@@ -42,6 +42,12 @@ void UndoHistory::clear() {
     m_open.reset();
 }
 
+void UndoHistory::rewrite(const std::function<QByteArray(const QByteArray&)>& change) {
+    for (QByteArray& state : m_undo) state = change(state);
+    for (QByteArray& state : m_redo) state = change(state);
+    if (m_open) m_open = change(*m_open);
+}
+
 qsizetype UndoHistory::bytes() const {
     std::set<const char*> counted;
     qsizetype total = 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <QByteArray>
 #include <vector>
@@ -35,6 +36,8 @@ public:
 
     // A new play on the field: no steps, none open.
     void clear();
+    // Every kept state, the open one too, replaced by what `change` makes of it.
+    void rewrite(const std::function<QByteArray(const QByteArray&)>& change);
 
     int undoDepth() const { return static_cast<int>(m_undo.size()); }
     int redoDepth() const { return static_cast<int>(m_redo.size()); }

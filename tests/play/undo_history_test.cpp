@@ -34,6 +34,16 @@ private:
     }
 };
 
+// Two steps, one of them undone, and a step open: undo [1], redo [3], open 2.
+UndoHistory ofEveryKind() {
+    UndoHistory history;
+    history.record(state(1), state(2));
+    history.record(state(2), state(3));
+    history.undo(state(3));
+    history.open(state(2));
+    return history;
+}
+
 }  // namespace
 
 // Undo goes back through the states in reverse, redo forward again; a new edit drops the redo.
@@ -109,11 +119,7 @@ TEST(UndoHistory, AnOpenStepSpansEditsUntilClosed) {
 }
 
 TEST(UndoHistory, ClearForgetsEveryStep) {
-    UndoHistory history;
-    history.record(state(1), state(2));
-    history.record(state(2), state(3));
-    history.undo(state(3));
-    history.open(state(2));
+    UndoHistory history = ofEveryKind();
     history.clear();
     EXPECT_EQ(history.undoDepth(), 0);
     EXPECT_EQ(history.redoDepth(), 0);
@@ -134,4 +140,18 @@ TEST(UndoHistory, BytesCountSharedStatesOnce) {
     EXPECT_EQ(history.bytes(), 1000);
     history.record(small, QByteArray(1000, 'x'));  // the redo goes, a new state comes in
     EXPECT_EQ(history.bytes(), 1010);
+}
+
+// Rewriting reaches every kept state, undo, redo and open alike, and keeps their order.
+TEST(UndoHistory, RewriteChangesEveryKeptState) {
+    UndoHistory history = ofEveryKind();
+    int calls = 0;
+    history.rewrite([&calls](const QByteArray& kept) {
+        ++calls;
+        return kept + "!";
+    });
+    EXPECT_EQ(calls, 3);
+    EXPECT_TRUE(history.close(state(9)));  // the open state was "state 2!"
+    EXPECT_EQ(history.undo(state(9)), state(2) + "!");
+    EXPECT_EQ(history.undo(state(2)), state(1) + "!");
 }
