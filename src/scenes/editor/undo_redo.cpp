@@ -5,6 +5,7 @@
 #include "play/player_rules.h"
 #include "scenes/editor/field.h"
 #include "scenes/editor/panels.h"
+#include "scenes/editor/pass_manager.h"
 #include "scenes/editor/play_records.h"
 #include "scenes/editor/players.h"
 #include "scenes/editor/routes.h"
@@ -201,13 +202,16 @@ QByteArray UndoRedo::snapshot() const {
     const EditorField* field = frame().feature<EditorField>();
     if (records == nullptr) return {};
     const std::optional<QString>& note = records->note();
-    // The colour each player's next route takes is no part of its record.
-    Json routeColors = Json::array();
+    // Where each player stands exactly (a record holds it in rounded field units, and a player
+    // moved off its route's start goes back there when loaded) and the colour its next route
+    // takes, which no record holds.
+    Json placed = Json::array();
     if (const Players* players = frame().feature<Players>())
         for (const FieldPlayer* player : players->players())
-            routeColors.push_back(player_rules::colorText(player->routeColor));
+            placed.push_back(
+                {player->x(), player->y(), player_rules::colorText(player->routeColor)});
     const Json state = {{"players", records->fieldRecord()},
-                        {"routeColors", routeColors},
+                        {"placed", placed},
                         {"note", note ? Json(*note) : Json(nullptr)},
                         {"background", field != nullptr ? field->layoutValue() : QString()}};
     const std::vector<std::uint8_t> bytes = Json::to_cbor(state);
@@ -228,11 +232,23 @@ void UndoRedo::restore(const QByteArray& state) {
     const auto leave = qScopeGuard([this] { m_restoring = false; });
     records->showPlayers(snapshot["players"]);
     if (Players* players = frame().feature<Players>()) {
-        const Json& colours = snapshot["routeColors"];
+        const Json& placed = snapshot["placed"];
         const std::vector<FieldPlayer*> shown = players->players();
-        for (std::size_t i = 0; i < shown.size() && i < colours.size(); ++i)
-            if (const std::optional<color::Rgb> colour = player_rules::parseColorText(colours[i]))
-                shown[i]->routeColor = *colour;
+        for (std::size_t i = 0; i < shown.size() && i < placed.size(); ++i) {
+            FieldPlayer& player = *shown[i];
+            const double x = placed[i][0].get<double>();
+            const double y = placed[i][1].get<double>();
+            if (x != player.x() || y != player.y()) {
+                player.setPosition(x, y);
+                player.xS = x;
+                player.yS = y;
+                players->placeLabel(player);
+            }
+            if (const std::optional<color::Rgb> colour = player_rules::parseColorText(placed[i][2]))
+                player.routeColor = *colour;
+        }
+        // The ball and the step labels stand by their players.
+        if (auto* pass = frame().feature<PassManager>()) pass->drawPasses();
     }
     const Json& note = snapshot["note"];
     records->setNote(note.is_string() ? std::optional<QString>(note.get<QString>()) : std::nullopt);

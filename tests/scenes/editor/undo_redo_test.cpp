@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <numeric>
+#include <set>
 #include <tuple>
 
 #include "field_fixture.h"
@@ -12,6 +13,7 @@
 #include "scenes/editor/pass_manager.h"
 #include "scenes/editor/play_animation.h"
 #include "scenes/editor/play_flip.h"
+#include "scenes/editor/play_records.h"
 #include "scenes/editor/top_bar.h"
 #include "scenes/editor/undo_redo.h"
 
@@ -267,4 +269,127 @@ TEST_F(UndoTest, AnotherPlaybookStartsANewHistory) {
     EXPECT_EQ(storage->playbooks.getActivePlaybookName(), QStringLiteral("Second"));
     EXPECT_EQ(undoDepth(), 0);
     EXPECT_TRUE(greyed("undoB"));
+}
+
+struct UndoSaveTest : UndoTest {
+    PlayRecords& records() const { return feature<PlayRecords>(); }
+    // The play as the active playbook's file holds it, without the time it was saved.
+    Json storedPlay(qint64 id) const {
+        const document::Playbook& book = *storage->playbooks.getActivePlaybook();
+        const auto opened = document::Playbook::open(book.getFilePath(), documents.path());
+        EXPECT_TRUE(opened.playbook.has_value());
+        if (!opened.playbook) return {};
+        for (Json play : opened.playbook->data()["plays"])
+            if (play.value("id", -1) == id) {
+                play.erase("updatedAt");
+                return play;
+            }
+        return {};
+    }
+    // A quarterback with the ball, a receiver with a route the pass goes to, a linebacker.
+    void drawPlay() {
+        FieldPlayer* qb = place("QB", "offense", 500, 520);
+        FieldPlayer* wr = place("X", "offense", 200, 520);
+        place("LB", "defense", 500, 250);
+        freehand(wr, {{200, 460}, {200, 400}, {200, 340}});
+        feature<PassManager>().addStep(PassMode::Origin::player, qb);
+        feature<PassManager>().addStep(PassMode::Origin::routeEnd, tipOf(wr));
+    }
+    FieldPlayer* player(const char* type) const {
+        for (FieldPlayer* found : players().players())
+            if (found->type == QLatin1String(type)) return found;
+        return nullptr;
+    }
+};
+
+// Undo changes the field only; saving after it writes the field into the same records, and the
+// records of what the undo took away leave the play.
+TEST_F(UndoSaveTest, ASaveAfterUndoUpdatesTheSameRecords) {
+    open();
+    drawPlay();
+    ASSERT_TRUE(records().savePlay(QStringLiteral("Dive")));
+    const qint64 id = *editor()->currentPlay().id;
+    const Json saved = storedPlay(id);
+    const Json field = play();
+    const int depth = undoDepth();
+
+    drag(player("LB"), {{560, 250}, {600, 260}});
+    drag(player("X"), {{260, 520}});  // the route and the pass to its end go
+    ASSERT_TRUE(records().savePlay(QStringLiteral("Dive")));
+    EXPECT_NE(storedPlay(id), saved);
+    // The history stays with the saved play; undo leaves the file as it is.
+    ASSERT_EQ(undoDepth(), depth + 2);
+    history().undo();
+    history().undo();
+    EXPECT_NE(storedPlay(id), saved);
+    EXPECT_EQ(play(), field);  // the ids of every player included
+    ASSERT_TRUE(records().savePlay(QStringLiteral("Dive")));
+    EXPECT_EQ(storedPlay(id), saved);
+    EXPECT_EQ(editor()->currentPlay().id, id);
+}
+
+// A play saved for the first time or under another name: the steps from before link to no
+// record of it, so a save after an undo makes new records and leaves no old one behind.
+TEST_F(UndoSaveTest, AfterASaveIntoAnotherPlayUndoneStepsLinkToNoRecords) {
+    open();
+    drawPlay();
+    ASSERT_TRUE(records().savePlay(QStringLiteral("Dive")));
+    const qint64 dive = *editor()->currentPlay().id;
+    records().loadPlay(dive);
+    place("TE", "offense", 800, 520);
+    ASSERT_TRUE(records().savePlay(QStringLiteral("Sweep")));
+    const qint64 sweep = *editor()->currentPlay().id;
+    ASSERT_NE(sweep, dive);
+    history().undo();  // the tight end goes
+    for (const Json& shown : editor()->dumpState()["field"]) EXPECT_TRUE(shown["id"].is_null());
+    ASSERT_TRUE(records().savePlay(QStringLiteral("Sweep")));
+    const Json stored = storedPlay(sweep);
+    ASSERT_EQ(stored["players"].size(), 3u);
+    std::set<qint64> ids;
+    for (const Json& record : stored["players"]) {
+        EXPECT_NE(record["type"], "TE");
+        ids.insert(record["id"].get<qint64>());
+    }
+    EXPECT_EQ(ids.size(), 3u);
+    EXPECT_EQ(storedPlay(dive)["players"].size(), 3u);  // the other play is left alone
+}
+
+// Another play loaded starts a new history; saving, and the saved play loaded again after its
+// synchronisation, do not.
+TEST_F(UndoSaveTest, LoadingAnotherPlayStartsANewHistory) {
+    open();
+    drawPlay();
+    ASSERT_TRUE(records().savePlay(QStringLiteral("Dive")));
+    const qint64 dive = *editor()->currentPlay().id;
+    place("TE", "offense", 800, 520);
+    ASSERT_TRUE(records().savePlay(QStringLiteral("Sweep")));
+    const qint64 sweep = *editor()->currentPlay().id;
+    const int depth = undoDepth();
+    EXPECT_GT(depth, 0);
+    records().loadPlay(sweep);
+    EXPECT_EQ(undoDepth(), depth);
+    records().loadPlay(dive);
+    EXPECT_EQ(undoDepth(), 0);
+    EXPECT_EQ(redoDepth(), 0);
+    EXPECT_TRUE(greyed("undoB"));
+}
+
+// Undo and redo first put a run back to its start; the run itself is no step.
+TEST_F(UndoTest, UndoFirstRewindsARun) {
+    open();
+    FieldPlayer* wr = place("X", "offense", 200, 520);
+    freehand(wr, {{200, 460}, {200, 400}, {200, 340}});
+    const Json drawn = play();
+    drag(wr, {{202, 522}});  // within the slop: moved, route kept
+    const Json moved = play();
+    const int depth = undoDepth();
+    feature<PlayAnimation>().toggleRun();
+    timeline.advance(300);
+    ASSERT_EQ(editor()->dumpState()["run"]["state"], "playing");
+    EXPECT_EQ(undoDepth(), depth);
+    history().undo();
+    EXPECT_EQ(editor()->dumpState()["run"]["state"], "idle");
+    EXPECT_EQ(play(), drawn);
+    history().redo();
+    EXPECT_EQ(play(), moved);
 }
