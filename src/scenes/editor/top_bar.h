@@ -32,7 +32,7 @@ inline constexpr double kStepButtonWidth = 60;
 inline constexpr double kStepButtonHeight = 30;
 inline constexpr double kStepButtonGap = 4;
 inline constexpr double kStepLabelSize = 12;
-inline constexpr double kStepLabelShift = 10;  // the label's centre, away from the arrow
+inline constexpr double kStepLabelShift = 9;  // the label's centre, away from the arrow
 inline constexpr double kRedoX =
     kPlaysX + kPlaysWidth / 2 - kChevronTabWidth - kStepButtonGap - kStepButtonWidth / 2;
 inline constexpr double kUndoX = kRedoX - kStepButtonWidth - kStepButtonGap;

@@ -108,6 +108,8 @@ void UndoRedo::titleUpdated() {
     // play's, or none; the field's objects now link to the new play's records. The steps
     // let go of the old links, so that a save after an undo writes new records rather than
     // merging into records of the same ids that are other objects.
+    // A save gives the field's objects the ids of the records written.
+    m_current.reset();
     const std::optional<qint64> play = frame().currentPlay().id;
     if (play == m_playId) return;
     m_playId = play;
@@ -116,6 +118,7 @@ void UndoRedo::titleUpdated() {
 
 void UndoRedo::reset() {
     m_history.clear();
+    m_current.reset();
     refresh();
 }
 
@@ -138,6 +141,7 @@ void UndoRedo::aboutToEdit(FieldEdit kind) {
     if (m_restoring || kind == FieldEdit::loadPlay) return;
     // An open step whose drawing has ended meanwhile (a route dropped) is a step of its own.
     if (m_history.isOpen() && !drawing()) closeStep();
+    m_current.reset();
     m_history.open(snapshot());
     refresh();
 }
@@ -157,7 +161,8 @@ void UndoRedo::edited(FieldEdit kind) {
 
 void UndoRedo::closeStep() {
     if (!m_history.isOpen()) return;
-    m_history.close(snapshot());
+    m_current = snapshot();
+    m_history.close(*m_current);
     refresh();
 }
 
@@ -178,10 +183,14 @@ void UndoRedo::step(bool back) {
     frame().panels().close(PanelSlot::notesWindow);
     if (Routes* routes = frame().feature<Routes>()) routes->finishActiveRoute();
     closeStep();
-    const QByteArray current = snapshot();
+    // The field as the last step or restore left it, unless an edit began since.
+    const QByteArray current = m_current ? *m_current : snapshot();
     const std::optional<QByteArray> state =
         back ? m_history.undo(current) : m_history.redo(current);
-    if (state) restore(*state);
+    if (state) {
+        restore(*state);
+        m_current = *state;
+    }
     refresh();
 }
 

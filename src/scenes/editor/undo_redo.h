@@ -61,6 +61,8 @@ private:
     static QByteArray withoutIds(const QByteArray& state);
 
     UndoHistory m_history;
+    // The field's state as the last step or undo left it; none once an edit began.
+    std::optional<QByteArray> m_current;
     QPointer<Button> m_undoB;
     QPointer<Button> m_redoB;
     std::optional<quint64> m_keyListener;
