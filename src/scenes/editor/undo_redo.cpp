@@ -243,6 +243,7 @@ void UndoRedo::restore(const QByteArray& state) {
     if (Players* players = frame().feature<Players>()) {
         const Json& placed = snapshot["placed"];
         const std::vector<FieldPlayer*> shown = players->players();
+        bool moved = false;
         for (std::size_t i = 0; i < shown.size() && i < placed.size(); ++i) {
             FieldPlayer& player = *shown[i];
             const double x = placed[i][0].get<double>();
@@ -252,17 +253,21 @@ void UndoRedo::restore(const QByteArray& state) {
                 player.xS = x;
                 player.yS = y;
                 players->placeLabel(player);
+                moved = true;
             }
             if (const std::optional<color::Rgb> colour = player_rules::parseColorText(placed[i][2]))
                 player.routeColor = *colour;
         }
         // The ball and the step labels stand by their players.
-        if (auto* pass = frame().feature<PassManager>()) pass->drawPasses();
+        if (auto* pass = frame().feature<PassManager>(); pass != nullptr && moved)
+            pass->drawPasses();
     }
     const Json& note = snapshot["note"];
     records->setNote(note.is_string() ? std::optional<QString>(note.get<QString>()) : std::nullopt);
-    if (EditorField* field = frame().feature<EditorField>())
-        field->setBackground(jsonutil::text(snapshot, "background", QStringLiteral("default")));
+    const QString background = jsonutil::text(snapshot, "background", QStringLiteral("default"));
+    if (EditorField* field = frame().feature<EditorField>();
+        field != nullptr && field->layoutValue() != background)
+        field->setBackground(background);
 }
 
 QByteArray UndoRedo::withoutIds(const QByteArray& state) {
