@@ -22,18 +22,17 @@ const QString kRedoKey = QStringLiteral("redo");
 }  // namespace
 
 UndoRedo::~UndoRedo() {
+    for (const QMetaObject::Connection& connection : m_connections) QObject::disconnect(connection);
     if (m_keyListener) frame().context().appEvents.removeKeyListener(*m_keyListener);
 }
 
 void UndoRedo::create() {
     buildButtons();
     FieldEdits& edits = frame().edits();
-    // The connections go with the buttons, which the editor's view removes before the frame
-    // and its edits go.
-    QObject::connect(&edits, &FieldEdits::aboutToEdit, m_undoB,
-                     [this](FieldEdit kind) { aboutToEdit(kind); });
-    QObject::connect(&edits, &FieldEdits::edited, m_undoB,
-                     [this](FieldEdit kind) { edited(kind); });
+    m_connections = {QObject::connect(&edits, &FieldEdits::aboutToEdit, m_undoB,
+                                      [this](FieldEdit kind) { aboutToEdit(kind); }),
+                     QObject::connect(&edits, &FieldEdits::edited, m_undoB,
+                                      [this](FieldEdit kind) { edited(kind); })};
     m_keyListener = frame().context().appEvents.addKeyListener([this](const KeyEvent& event) {
         if (event.phase != QLatin1String("down")) return false;
         if (event.keyName != kUndoKey && event.keyName != kRedoKey) return false;
@@ -104,12 +103,11 @@ void UndoRedo::titleUpdated() {
         reset();
         return;
     }
-    // Saved into another play (or for the first time): the steps' record ids were another
-    // play's, or none; the field's objects now link to the new play's records. The steps
-    // let go of the old links, so that a save after an undo writes new records rather than
-    // merging into records of the same ids that are other objects.
     // A save gives the field's objects the ids of the records written.
     m_current.reset();
+    // Saved into another play (or for the first time): the steps' record ids were another
+    // play's, or none. The steps let go of them, so that a save after an undo writes new
+    // records rather than merging into records of the same ids that are other objects.
     const std::optional<qint64> play = frame().currentPlay().id;
     if (play == m_playId) return;
     m_playId = play;
@@ -124,7 +122,8 @@ void UndoRedo::reset() {
 
 int UndoRedo::undoDepth() const {
     // A step still open counts once it changed something.
-    return m_history.undoDepth() + (m_history.changedSinceOpen(snapshot()) ? 1 : 0);
+    return m_history.undoDepth() +
+           (m_history.isOpen() && m_history.changedSinceOpen(snapshot()) ? 1 : 0);
 }
 
 void UndoRedo::dump(Json& state) const {
@@ -153,6 +152,7 @@ void UndoRedo::edited(FieldEdit kind) {
         const std::optional<qint64> id = frame().currentPlay().id;
         if (id != m_playId || !id) reset();
         m_playId = id;
+        m_current.reset();
         return;
     }
     if (drawing()) return;

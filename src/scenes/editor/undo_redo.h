@@ -6,7 +6,9 @@
 
 #include <optional>
 #include <QByteArray>
+#include <QMetaObject>
 #include <QPointer>
+#include <vector>
 
 #include "platform/widgets/button.h"
 #include "play/undo_history.h"
@@ -65,6 +67,7 @@ private:
     std::optional<QByteArray> m_current;
     QPointer<Button> m_undoB;
     QPointer<Button> m_redoB;
+    std::vector<QMetaObject::Connection> m_connections;
     std::optional<quint64> m_keyListener;
     bool m_editable = true;
     bool m_restoring = false;
