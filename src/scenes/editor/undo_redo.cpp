@@ -18,6 +18,8 @@ namespace {
 
 const QString kUndoKey = QStringLiteral("undo");
 const QString kRedoKey = QStringLiteral("redo");
+// The dynamic property of a field player that names it in the kept states.
+const char* const kKeyProperty = "undoKey";
 
 }  // namespace
 
@@ -103,15 +105,20 @@ void UndoRedo::titleUpdated() {
         reset();
         return;
     }
-    // A save gives the field's objects the ids of the records written.
+    // A save (the title is refreshed after it) gives the field's objects the ids of the
+    // records written and drops the records of what the field no longer holds, whose ids a
+    // later record may take. Every step links from now on to what the same object links to,
+    // or to nothing: a save after an undo updates the records of the objects it brings back
+    // and never merges one into another's record.
     m_current.reset();
-    // Saved into another play (or for the first time): the steps' record ids were another
-    // play's, or none. The steps let go of them, so that a save after an undo writes new
-    // records rather than merging into records of the same ids that are other objects.
-    const std::optional<qint64> play = frame().currentPlay().id;
-    if (play == m_playId) return;
-    m_playId = play;
-    m_history.rewrite(withoutIds);
+    m_playId = frame().currentPlay().id;
+    if (m_history.undoDepth() + m_history.redoDepth() == 0 && !m_history.isOpen()) return;
+    const Json now = decode(snapshot());
+    std::map<qint64, Json> links;
+    const Json& placed = now["placed"];
+    for (std::size_t i = 0; i < now["players"].size() && i < placed.size(); ++i)
+        links[placed[i][3].get<qint64>()] = now["players"][i];
+    m_history.rewrite([&links](const QByteArray& state) { return relinked(state, links); });
 }
 
 void UndoRedo::reset() {
@@ -214,11 +221,18 @@ QByteArray UndoRedo::snapshot() const {
     // Where each player stands exactly (a record holds it in rounded field units, and a player
     // moved off its route's start goes back there when loaded) and the colour its next route
     // takes, which no record holds.
+    // Each player also carries the key that names it in every state, whatever its record.
     Json placed = Json::array();
     if (const Players* players = frame().feature<Players>())
-        for (const FieldPlayer* player : players->players())
-            placed.push_back(
-                {player->x(), player->y(), player_rules::colorText(player->routeColor)});
+        for (FieldPlayer* player : players->players()) {
+            QVariant key = player->property(kKeyProperty);
+            if (!key.isValid()) {
+                key = ++m_lastKey;
+                player->setProperty(kKeyProperty, key);
+            }
+            placed.push_back({player->x(), player->y(), player_rules::colorText(player->routeColor),
+                              key.toLongLong()});
+        }
     const Json state = {{"players", records->fieldRecord()},
                         {"placed", placed},
                         {"note", note ? Json(*note) : Json(nullptr)},
@@ -257,6 +271,7 @@ void UndoRedo::restore(const QByteArray& state) {
             }
             if (const std::optional<color::Rgb> colour = player_rules::parseColorText(placed[i][2]))
                 player.routeColor = *colour;
+            player.setProperty(kKeyProperty, placed[i][3].get<qint64>());
         }
         // The ball and the step labels stand by their players.
         if (auto* pass = frame().feature<PassManager>(); pass != nullptr && moved)
@@ -270,22 +285,49 @@ void UndoRedo::restore(const QByteArray& state) {
         field->setBackground(background);
 }
 
-QByteArray UndoRedo::withoutIds(const QByteArray& state) {
+QByteArray UndoRedo::relinked(const QByteArray& state, const std::map<qint64, Json>& links) {
     Json snapshot = decode(state);
     if (!snapshot.is_object() || !snapshot["players"].is_array()) return state;
-    for (Json& player : snapshot["players"]) {
-        player.erase("id");
+    // The id `key` of `from` onto `to`, or none.
+    const auto take = [](Json& to, const char* key, const Json* from) {
+        if (from != nullptr && from->contains(key))
+            to[key] = (*from)[key];
+        else
+            to.erase(key);
+    };
+    // The element of `list` whose `key` equals `value`, or null.
+    const auto find = [](const Json& list, const char* key, const Json& value) -> const Json* {
+        if (list.is_array())
+            for (const Json& element : list)
+                if (element.is_object() && element.value(key, Json()) == value) return &element;
+        return nullptr;
+    };
+    Json& players = snapshot["players"];
+    const Json& placed = snapshot["placed"];
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        Json& player = players[i];
+        const auto link = i < placed.size() ? links.find(placed[i][3].get<qint64>()) : links.end();
+        const Json* now = link != links.end() ? &link->second : nullptr;
+        take(player, "id", now);
         for (Json& route : player["routes"]) {
-            route.erase("id");
-            route.erase("playerId");
-            for (Json& point : route["routePoints"]) {
-                point.erase("id");
-                point.erase("routeId");
+            const Json* same =
+                now != nullptr ? find((*now)["routes"], "order", route["order"]) : nullptr;
+            take(route, "id", same);
+            take(route, "playerId", same);
+            const Json* points = same != nullptr ? &(*same)["routePoints"] : nullptr;
+            Json& own = route["routePoints"];
+            for (std::size_t p = 0; p < own.size(); ++p) {
+                const Json* point =
+                    points != nullptr && p < points->size() ? &(*points)[p] : nullptr;
+                take(own[p], "id", point);
+                take(own[p], "routeId", same);
             }
         }
         for (Json& pass : player["playPasses"]) {
-            pass.erase("id");
-            pass.erase("PlayerID");
+            const Json* same =
+                now != nullptr ? find((*now)["playPasses"], "PassOrd", pass["PassOrd"]) : nullptr;
+            take(pass, "id", same);
+            take(pass, "PlayerID", same);
         }
     }
     const std::vector<std::uint8_t> bytes = Json::to_cbor(snapshot);

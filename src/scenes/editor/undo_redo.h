@@ -4,6 +4,7 @@
 // buttons; the field's objects belong to the players feature.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <QByteArray>
 #include <QMetaObject>
@@ -59,8 +60,9 @@ private:
     QByteArray snapshot() const;
     void restore(const QByteArray& state);
     static Json decode(const QByteArray& state);
-    // The state with every record id taken out.
-    static QByteArray withoutIds(const QByteArray& state);
+    // The state with each object's record ids those of `links` (player records by the key of
+    // their player), none for an object `links` lacks.
+    static QByteArray relinked(const QByteArray& state, const std::map<qint64, Json>& links);
 
     UndoHistory m_history;
     // The field's state as the last step or undo left it; none once an edit began.
@@ -75,4 +77,5 @@ private:
     std::optional<qint64> m_playbookId;
     QString m_playbookFile;
     std::optional<qint64> m_playId;
+    mutable qint64 m_lastKey = 0;
 };

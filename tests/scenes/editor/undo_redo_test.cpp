@@ -328,30 +328,34 @@ TEST_F(UndoSaveTest, ASaveAfterUndoUpdatesTheSameRecords) {
     EXPECT_EQ(editor()->currentPlay().id, id);
 }
 
-// A play saved for the first time or under another name: the steps from before link to no
-// record of it, so a save after an undo makes new records and leaves no old one behind.
-TEST_F(UndoSaveTest, AfterASaveIntoAnotherPlayUndoneStepsLinkToNoRecords) {
+// Saved under another name: the steps link to the new play's records of the same players, so
+// a save after an undo updates those and leaves the first play alone.
+TEST_F(UndoSaveTest, AfterASaveIntoAnotherPlayTheStepsLinkToItsRecords) {
     open();
     drawPlay();
     ASSERT_TRUE(records().savePlay(QStringLiteral("Dive")));
     const qint64 dive = *editor()->currentPlay().id;
+    const Json diveStored = storedPlay(dive);
     records().loadPlay(dive);
     place("TE", "offense", 800, 520);
     ASSERT_TRUE(records().savePlay(QStringLiteral("Sweep")));
     const qint64 sweep = *editor()->currentPlay().id;
     ASSERT_NE(sweep, dive);
+    std::map<std::string, qint64> written;
+    const Json first = storedPlay(sweep);
+    for (const Json& record : first["players"])
+        written[record["type"].get<std::string>()] = record["id"].get<qint64>();
     history().undo();  // the tight end goes
-    for (const Json& shown : editor()->dumpState()["field"]) EXPECT_TRUE(shown["id"].is_null());
+    const Json shown = editor()->dumpState()["field"];
+    ASSERT_EQ(shown.size(), 3u);
+    for (const Json& player : shown)
+        EXPECT_EQ(player["id"], written[player["type"].get<std::string>()]);
     ASSERT_TRUE(records().savePlay(QStringLiteral("Sweep")));
     const Json stored = storedPlay(sweep);
     ASSERT_EQ(stored["players"].size(), 3u);
-    std::set<qint64> ids;
-    for (const Json& record : stored["players"]) {
-        EXPECT_NE(record["type"], "TE");
-        ids.insert(record["id"].get<qint64>());
-    }
-    EXPECT_EQ(ids.size(), 3u);
-    EXPECT_EQ(storedPlay(dive)["players"].size(), 3u);  // the other play is left alone
+    for (const Json& record : stored["players"])
+        EXPECT_EQ(record["id"], written[record["type"].get<std::string>()]);
+    EXPECT_EQ(storedPlay(dive), diveStored);  // the first play is left alone
 }
 
 // Another play loaded starts a new history; saving, and the saved play loaded again after its
@@ -392,4 +396,52 @@ TEST_F(UndoTest, UndoFirstRewindsARun) {
     EXPECT_EQ(play(), drawn);
     history().redo();
     EXPECT_EQ(play(), moved);
+}
+
+// A save drops the records of players taken off the field, and a later player may be given a
+// dropped id. A player an undo brings back must not be written into that other player's record:
+// past a save, the steps link to what the field links to at the save, and to nothing else.
+TEST_F(UndoSaveTest, AnUndoneRemovalPastASaveTakesNoOtherPlayersRecord) {
+    open();
+    place("QB", "offense", 500, 520);
+    place("LB", "defense", 500, 250);
+    ASSERT_TRUE(records().savePlay(QStringLiteral("Dive")));
+    const qint64 dive = *editor()->currentPlay().id;
+    dropOnTrash(player("LB"));
+    ASSERT_TRUE(records().savePlay(QStringLiteral("Dive")));
+    place("S", "defense", 700, 250);  // may take the linebacker's old id at the next save
+    ASSERT_TRUE(records().savePlay(QStringLiteral("Dive")));
+    history().undo();  // the safety goes
+    history().undo();  // the linebacker comes back
+    ASSERT_NE(player("LB"), nullptr);
+    ASSERT_EQ(player("S"), nullptr);
+    ASSERT_TRUE(records().savePlay(QStringLiteral("Dive")));
+    std::map<std::string, std::string> teams;
+    const Json stored = storedPlay(dive);
+    for (const Json& record : stored["players"])
+        teams[record["type"].get<std::string>()] = record["team"].get<std::string>();
+    EXPECT_EQ(teams, (std::map<std::string, std::string>{{"QB", "offense"}, {"LB", "defense"}}));
+}
+
+// Records written by the first save of a play: an undo past it keeps linking to them, so the
+// next save updates them instead of writing every player anew.
+TEST_F(UndoSaveTest, StepsBeforeAFirstSaveLinkToTheRecordsItWrote) {
+    open();
+    place("QB", "offense", 500, 520);
+    place("X", "offense", 200, 520);
+    ASSERT_TRUE(records().savePlay(QStringLiteral("Dive")));
+    const qint64 dive = *editor()->currentPlay().id;
+    qint64 qbId = -1;
+    const Json first = storedPlay(dive);
+    for (const Json& record : first["players"])
+        if (record["type"] == "QB") qbId = record["id"].get<qint64>();
+    drag(player("QB"), {{560, 520}});
+    history().undo();
+    history().undo();  // the receiver goes: the quarterback alone, as first placed
+    EXPECT_EQ(player("QB")->recordId, qbId);
+    ASSERT_TRUE(records().savePlay(QStringLiteral("Dive")));
+    const Json stored = storedPlay(dive)["players"];
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]["id"], qbId);
+    EXPECT_EQ(stored[0]["type"], "QB");
 }
