@@ -144,7 +144,18 @@ bool UndoRedo::drawing() const {
 }
 
 void UndoRedo::aboutToEdit(FieldEdit kind) {
-    if (m_restoring || kind == FieldEdit::loadPlay) return;
+    if (m_restoring) return;
+    if (kind == FieldEdit::loadPlay) {
+        // The players about to go, by their records: the same play loaded again gives its new
+        // players their keys.
+        m_keysByRecord.clear();
+        if (const Players* players = frame().feature<Players>())
+            for (const FieldPlayer* player : players->players())
+                if (const QVariant key = player->property(kKeyProperty);
+                    key.isValid() && player->recordId)
+                    m_keysByRecord[*player->recordId] = key.toLongLong();
+        return;
+    }
     // An open step whose drawing has ended meanwhile (a route dropped) is a step of its own.
     if (m_history.isOpen() && !drawing()) closeStep();
     m_current.reset();
@@ -157,7 +168,16 @@ void UndoRedo::edited(FieldEdit kind) {
     if (kind == FieldEdit::loadPlay) {
         // Another play came onto the field; the play just saved, loaded again, keeps its steps.
         const std::optional<qint64> id = frame().currentPlay().id;
-        if (id != m_playId || !id) reset();
+        if (id != m_playId || !id) {
+            reset();
+        } else if (const Players* players = frame().feature<Players>()) {
+            for (FieldPlayer* player : players->players()) {
+                const auto key = player->recordId ? m_keysByRecord.find(*player->recordId)
+                                                  : m_keysByRecord.end();
+                if (key != m_keysByRecord.end()) player->setProperty(kKeyProperty, key->second);
+            }
+        }
+        m_keysByRecord.clear();
         m_playId = id;
         m_current.reset();
         return;

@@ -78,4 +78,6 @@ private:
     QString m_playbookFile;
     std::optional<qint64> m_playId;
     mutable qint64 m_lastKey = 0;
+    // While a play loads: the keys of the players that go, by their record ids.
+    std::map<qint64, qint64> m_keysByRecord;
 };

@@ -317,6 +317,8 @@ TEST_F(UndoSaveTest, ASaveAfterUndoUpdatesTheSameRecords) {
     drag(player("X"), {{260, 520}});  // the route and the pass to its end go
     ASSERT_TRUE(records().savePlay(QStringLiteral("Dive")));
     EXPECT_NE(storedPlay(id), saved);
+    // Loaded again as after its synchronisation: new field objects for the same records.
+    records().loadPlay(id);
     // The history stays with the saved play; undo leaves the file as it is.
     ASSERT_EQ(undoDepth(), depth + 2);
     history().undo();
