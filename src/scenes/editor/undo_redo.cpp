@@ -113,6 +113,39 @@ void UndoRedo::titleUpdated() {
     m_current.reset();
     m_playId = frame().currentPlay().id;
     if (m_history.undoDepth() + m_history.redoDepth() == 0 && !m_history.isOpen()) return;
+    // Nothing to do while every player keeps its key and its links (a rename, the same play
+    // loaded again).
+    Json links = linkSignature();
+    if (links == m_links) return;
+    m_links = std::move(links);
+    relink();
+}
+
+Json UndoRedo::linkSignature() const {
+    Json signature = Json::array();
+    const Players* players = frame().feature<Players>();
+    if (players == nullptr) return signature;
+    const auto id = [](const std::optional<qint64>& value) {
+        return value ? Json(*value) : Json(nullptr);
+    };
+    for (const FieldPlayer* player : players->players()) {
+        Json routes = Json::array();
+        for (int order = 1; order <= 2; ++order)
+            if (const Route* route = player->route(order)) {
+                Json points = Json::array();
+                for (const std::optional<qint64>& point : route->pointIds)
+                    points.push_back(id(point));
+                routes.push_back({order, id(route->id), points});
+            }
+        const QVariant key = player->property(kKeyProperty);
+        signature.push_back({key.isValid() ? Json(key.toLongLong()) : Json(nullptr),
+                             id(player->recordId), routes,
+                             player->data.value("playPasses", Json::array())});
+    }
+    return signature;
+}
+
+void UndoRedo::relink() {
     const Json now = decode(snapshot());
     std::map<qint64, Json> links;
     const Json& placed = now["placed"];
@@ -124,6 +157,7 @@ void UndoRedo::titleUpdated() {
 void UndoRedo::reset() {
     m_history.clear();
     m_current.reset();
+    m_links = Json();
     refresh();
 }
 

@@ -60,6 +60,10 @@ private:
     QByteArray snapshot() const;
     void restore(const QByteArray& state);
     static Json decode(const QByteArray& state);
+    // Every kept state takes the links of the field's players now, by their keys.
+    void relink();
+    // The field players' keys and record links, to tell when they changed.
+    Json linkSignature() const;
     // The state with each object's record ids those of `links` (player records by the key of
     // their player), none for an object `links` lacks.
     static QByteArray relinked(const QByteArray& state, const std::map<qint64, Json>& links);
@@ -80,4 +84,6 @@ private:
     mutable qint64 m_lastKey = 0;
     // While a play loads: the keys of the players that go, by their record ids.
     std::map<qint64, qint64> m_keysByRecord;
+    // The links the kept states were last given.
+    Json m_links;
 };
