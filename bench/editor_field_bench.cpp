@@ -1,7 +1,8 @@
 // The play editor's field: a freehand route of 1,000 moves from the touch to the painted line,
 // a field of 22 players with two routes each built from records and painted once offscreen,
 // against painting the same number of plain QGraphicsItems with the same content, and the
-// redraw of a ball sequence of 15 steps.
+// redraw of a ball sequence of 15 steps; a play of 22 players loaded, and undone and redone,
+// against loading it, and the memory of a hundred steps of it.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -14,6 +15,9 @@
 #include "editor_bench_support.h"
 #include "play/virtual_stage.h"
 #include "scenes/editor/pass_manager.h"
+#include "scenes/editor/play_flip.h"
+#include "scenes/editor/play_records.h"
+#include "scenes/editor/undo_redo.h"
 
 namespace {
 
@@ -164,6 +168,100 @@ void BM_DrawPassesOfFifteenSteps(benchmark::State& state) {
     state.counters["objects"] = field.editor().layer(EditorLayer::passLines)->numChildren();
 }
 BENCHMARK(BM_DrawPassesOfFifteenSteps)->Unit(benchmark::kMicrosecond);
+
+// A play of 22 players with two routes each and a ball sequence of a holder and two passes to
+// route ends, saved into the active playbook; its id.
+qint64 savedPlayOf22Players(Editor& field) {
+    field.players().clearField();
+    field.buildField();
+    const std::vector<FieldPlayer*> offense = field.players().team(QStringLiteral("offense"));
+    PassManager& pass = *field.editor().feature<PassManager>();
+    pass.removeStep(1);
+    pass.addStep(PassMode::Origin::player, offense[5]);
+    pass.addStep(PassMode::Origin::routeEnd, offense[2]->route(2)->tip);
+    pass.addStep(PassMode::Origin::routeEnd, offense[7]->route(1)->tip);
+    PlayRecords& records = *field.editor().feature<PlayRecords>();
+    if (pass.steps().size() != 3 || !records.savePlay(QStringLiteral("Undo bench"))) return -1;
+    return field.editor().currentPlay().id.value_or(-1);
+}
+
+// Between iterations the scene indexes the items made, as it does between frames in the app.
+void settle(benchmark::State& state) {
+    state.PauseTiming();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+}
+
+// The reference for undo and redo: the same play loaded from its record.
+void BM_LoadPlayOf22Players(benchmark::State& state) {
+    Editor& field = editor();
+    const qint64 id = savedPlayOf22Players(field);
+    if (id < 0) state.SkipWithError("the play was not saved");
+    PlayRecords& records = *field.editor().feature<PlayRecords>();
+    for (auto _ : state) {
+        records.loadPlay(id);
+        settle(state);
+    }
+    if (field.players().players().size() != 22) state.SkipWithError("the play did not load");
+}
+BENCHMARK(BM_LoadPlayOf22Players)->Unit(benchmark::kMillisecond);
+
+// One undo (back == true) or one redo of a flip of that play: the whole field comes back.
+void undoOrRedo(benchmark::State& state, bool back) {
+    Editor& field = editor();
+    if (savedPlayOf22Players(field) < 0) state.SkipWithError("the play was not saved");
+    UndoRedo& history = *field.editor().feature<UndoRedo>();
+    field.editor().feature<PlayFlip>()->flipPlay(QStringLiteral("horizontal"));
+    if (history.undoDepth() < 1) state.SkipWithError("the flip is no step");
+    for (auto _ : state) {
+        if (!back) {
+            state.PauseTiming();
+            history.undo();
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+        }
+        if (back)
+            history.undo();
+        else
+            history.redo();
+        settle(state);
+        if (back) {
+            state.PauseTiming();
+            history.redo();
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+        }
+    }
+    if (field.players().players().size() != 22) state.SkipWithError("the field lost players");
+}
+void BM_UndoOf22Players(benchmark::State& state) {
+    undoOrRedo(state, true);
+}
+BENCHMARK(BM_UndoOf22Players)->Unit(benchmark::kMillisecond);
+void BM_RedoOf22Players(benchmark::State& state) {
+    undoOrRedo(state, false);
+}
+BENCHMARK(BM_RedoOf22Players)->Unit(benchmark::kMillisecond);
+
+// A full history: 100 flips of that play, each a step (the time is that of all 100); what the
+// kept states take.
+void BM_HundredStepsOf22Players(benchmark::State& state) {
+    Editor& field = editor();
+    if (savedPlayOf22Players(field) < 0) state.SkipWithError("the play was not saved");
+    UndoRedo& history = *field.editor().feature<UndoRedo>();
+    PlayFlip& flip = *field.editor().feature<PlayFlip>();
+    for (auto _ : state) {
+        history.reset();
+        for (int i = 0; i < UndoHistory::kDefaultLimit; ++i)
+            flip.flipPlay(i % 2 == 0 ? QStringLiteral("horizontal") : QStringLiteral("vertical"));
+        settle(state);
+    }
+    if (history.undoDepth() != UndoHistory::kDefaultLimit) state.SkipWithError("steps were lost");
+    const auto bytes = static_cast<double>(history.history().bytes());
+    state.counters["bytes"] = bytes;
+    state.counters["bytes_per_step"] = bytes / UndoHistory::kDefaultLimit;
+}
+BENCHMARK(BM_HundredStepsOf22Players)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

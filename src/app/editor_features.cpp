@@ -22,22 +22,35 @@
 #include "scenes/editor/signup_reminder.h"
 #include "scenes/editor/toolbar.h"
 #include "scenes/editor/trash_bar.h"
+#include "scenes/editor/undo_redo.h"
 
 namespace editor_features {
 
 EditorFeatureFactories all() {
     return {
-        makeEditorFeature<SettingsValues>(), makeEditorFeature<EditorField>(),
-        makeEditorFeature<Toolbar>(),        makeEditorFeature<SideMenus>(),
-        makeEditorFeature<Players>(),        makeEditorFeature<Routes>(),
-        makeEditorFeature<PlayerPalette>(),  makeEditorFeature<PlayerSettings>(),
-        makeEditorFeature<TrashBar>(),       makeEditorFeature<PlayFlip>(),
-        makeEditorFeature<PassManager>(),    makeEditorFeature<PlayAnimation>(),
-        makeEditorFeature<PlayRecords>(),    makeEditorFeature<PlaysList>(),
-        makeEditorFeature<SaveWindow>(),     makeEditorFeature<Chalk>(),
-        makeEditorFeature<Notes>(),          makeEditorFeature<SharePlay>(),
-        makeEditorFeature<SettingsWindow>(), makeEditorFeature<PlaybookListPanel>(),
-        makeEditorFeature<SignupReminder>(), makeEditorFeature<PlayExport>(),
+        makeEditorFeature<SettingsValues>(),
+        makeEditorFeature<EditorField>(),
+        makeEditorFeature<Toolbar>(),
+        makeEditorFeature<SideMenus>(),
+        makeEditorFeature<Players>(),
+        makeEditorFeature<Routes>(),
+        makeEditorFeature<PlayerPalette>(),
+        makeEditorFeature<PlayerSettings>(),
+        makeEditorFeature<TrashBar>(),
+        makeEditorFeature<PlayFlip>(),
+        makeEditorFeature<PassManager>(),
+        makeEditorFeature<PlayAnimation>(),
+        makeEditorFeature<PlayRecords>(),
+        makeEditorFeature<UndoRedo>(),
+        makeEditorFeature<PlaysList>(),
+        makeEditorFeature<SaveWindow>(),
+        makeEditorFeature<Chalk>(),
+        makeEditorFeature<Notes>(),
+        makeEditorFeature<SharePlay>(),
+        makeEditorFeature<SettingsWindow>(),
+        makeEditorFeature<PlaybookListPanel>(),
+        makeEditorFeature<SignupReminder>(),
+        makeEditorFeature<PlayExport>(),
     };
 }
 

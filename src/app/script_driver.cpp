@@ -155,6 +155,11 @@ ScriptDriver::Result ScriptDriver::step(const Json& record) {
             m_app.appEvents.dispatchKey({name, QStringLiteral("up")});
             return {};
         }
+        // The desktop keys Ctrl+Z and Ctrl+Shift+Z / Ctrl+Y, as the window offers them.
+        if (name == QLatin1String("undo") || name == QLatin1String("redo")) {
+            m_app.appEvents.dispatchKey({name, QStringLiteral("down")});
+            return {};
+        }
         if (name == QLatin1String("return")) {
             platform::TextInput* input = m_app.stage.keyboardFocus();
             if (input == nullptr) return failure(QStringLiteral("no text field has the keyboard"));

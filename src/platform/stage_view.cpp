@@ -121,10 +121,20 @@ void StageView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if (QKeyCombination(event->modifiers(), Qt::Key(event->key())) == kShakeShortcut) {
+    const QKeyCombination keys(event->modifiers(), Qt::Key(event->key()));
+    if (keys == kShakeShortcut) {
         m_events.deviceShake();
         event->accept();
         return;
+    }
+    if (m_stage.keyboardFocus() == nullptr) {
+        const bool undo = keys == kUndoShortcut;
+        if (undo || keys == kRedoShortcut || keys == kRedoShortcutY) {
+            m_events.dispatchKey(
+                {undo ? QStringLiteral("undo") : QStringLiteral("redo"), QStringLiteral("down")});
+            event->accept();
+            return;
+        }
     }
     QGraphicsView::keyPressEvent(event);
 }

@@ -16,6 +16,11 @@ public:
 
     // Desktop stand-in for shaking the device.
     static constexpr auto kShakeShortcut = Qt::CTRL | Qt::SHIFT | Qt::Key_S;
+    // The desktop keys of undo and redo, offered as the keys "undo" and "redo" while no text
+    // field has the keyboard (a text field keeps them for its own text).
+    static constexpr auto kUndoShortcut = Qt::CTRL | Qt::Key_Z;
+    static constexpr auto kRedoShortcut = Qt::CTRL | Qt::SHIFT | Qt::Key_Z;
+    static constexpr auto kRedoShortcutY = Qt::CTRL | Qt::Key_Y;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

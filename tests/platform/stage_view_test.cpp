@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 
 #include "platform/stage_view.h"
+#include "platform/text_input.h"
 
 using namespace platform;
 
@@ -63,4 +64,29 @@ TEST_F(StageViewTest, EscapeIsTheBackKeyAndTheShortcutShakes) {
     QApplication::sendEvent(&view, &shake);
     EXPECT_EQ(keys, (std::vector<std::string>{"back:down", "back:up"}));
     EXPECT_EQ(shakes, 1);
+}
+
+// Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo; while a text field has the keyboard the keys
+// stay with its text.
+TEST_F(StageViewTest, UndoAndRedoKeysReachTheAppUnlessATextFieldTypes) {
+    std::vector<std::string> keys;
+    events.addKeyListener([&](const KeyEvent& e) {
+        keys.push_back((e.keyName + QLatin1Char(':') + e.phase).toStdString());
+        return true;
+    });
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(&view, &event);
+    };
+    press(Qt::Key_Z, Qt::ControlModifier);
+    press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    press(Qt::Key_Y, Qt::ControlModifier);
+    press(Qt::Key_Z, Qt::NoModifier);
+    EXPECT_EQ(keys, (std::vector<std::string>{"undo:down", "redo:down", "redo:down"}));
+    auto* field = new TextField(stage.root(), {.width = 200, .height = 40});
+    stage.setKeyboardFocus(field);
+    keys.clear();
+    press(Qt::Key_Z, Qt::ControlModifier);
+    press(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(keys.empty());
 }

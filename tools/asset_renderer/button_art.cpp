@@ -67,6 +67,24 @@ void addIconButton(Pictures& out, const QString& name, const QString& overName, 
                    }});
 }
 
+// An undo or redo button (60 x 30), normal (charcoal) and pressed (orange): the arrow at the
+// left or the right end, room for the label in the rest.
+void addStepButton(Pictures& out, const QString& name, icons::Icon icon, bool arrowLeft) {
+    for (const bool pressed : {false, true}) {
+        out.push_back({buttonPath(pressed ? name + u"Over"_s : name),
+                       {60, 30},
+                       [icon, arrowLeft, pressed](QPainter& p, QSizeF s) {
+                           const QRectF r(QPointF(0, 0), s);
+                           kit::panel(p, r.adjusted(1, 1, -1, -1), 6,
+                                      pressed ? kit::Tone::Accent : kit::Tone::Charcoal);
+                           const qreal side = 14;
+                           const qreal x = arrowLeft ? 6 : s.width() - 6 - side;
+                           icon(p, QRectF(x, s.height() / 2 - side / 2, side, side),
+                                pressed ? QColor(26, 26, 26) : kit::kAccent);
+                       }});
+    }
+}
+
 // A plain labelled button of one tone.
 Picture toneButton(const QString& name, QSize size, const QString& label, kit::Tone tone,
                    int textSize) {
@@ -128,6 +146,11 @@ Pictures buttonPictures() {
                                  kit::kText);
                    }});
     addIconButton(out, u"reset"_s, u"resetOver"_s, {100, 50}, u"Reset"_s, icons::rewind, 15);
+
+    // Undo and redo, in the plays field of the top bar: the arrow at the side the step goes to,
+    // the app writes the label beside it.
+    addStepButton(out, u"undo"_s, icons::undo, true);
+    addStepButton(out, u"redo"_s, icons::redo, false);
 
     // Trash options bar.
     addIconButton(out, u"playersDelete"_s, u"playersDeleteOver"_s, {82, 42}, u"Players"_s,

@@ -337,6 +337,33 @@ void close(QPainter& p, const QRectF& b, const QColor& ink) {
     p.restore();
 }
 
+void undo(QPainter& p, const QRectF& b, const QColor& ink) {
+    const qreal u = unit(b);
+    p.save();
+    // The shaft comes from the lower right, bends over the top and heads back to the left.
+    QPainterPath shaft;
+    shaft.moveTo(at(b, 0.86, 0.86));
+    shaft.cubicTo(at(b, 0.98, 0.5), at(b, 0.78, 0.22), at(b, 0.46, 0.24));
+    shaft.lineTo(at(b, 0.3, 0.24));
+    p.setPen(kit::roundPen(ink, u * 0.14));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(shaft);
+    p.setPen(kit::roundPen(ink, u * 0.06));
+    p.setBrush(ink);
+    p.drawPath(arrowHead(at(b, 0.04, 0.24), 180, u * 0.3));
+    p.restore();
+}
+
+void redo(QPainter& p, const QRectF& b, const QColor& ink) {
+    p.save();
+    const QPointF c = b.center();
+    p.translate(c);
+    p.scale(-1, 1);
+    p.translate(-c);
+    undo(p, b, ink);
+    p.restore();
+}
+
 void plus(QPainter& p, const QRectF& b, const QColor& ink) {
     p.save();
     p.setPen(kit::roundPen(ink, unit(b) * 0.2));

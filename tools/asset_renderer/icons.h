@@ -34,6 +34,9 @@ void plus(QPainter& p, const QRectF& box, const QColor& ink);
 void check(QPainter& p, const QRectF& box, const QColor& ink);
 void playersDelete(QPainter& p, const QRectF& box, const QColor& ink);
 void routesDelete(QPainter& p, const QRectF& box, const QColor& ink);
+// A hooked arrow turning back to the left (undo) and its mirror image (redo).
+void undo(QPainter& p, const QRectF& box, const QColor& ink);
+void redo(QPainter& p, const QRectF& box, const QColor& ink);
 
 // The route tools and the other bottom-bar tools.
 void normalLine(QPainter& p, const QRectF& box, const QColor& ink);

@@ -187,6 +187,64 @@ bool PlayRecords::writeNotes(Playbook& playbook, qint64 playId) {
     return playbook.save();
 }
 
+Json PlayRecords::fieldRecord() {
+    Playbook scratch(Json{{"name", "field"}}, QString());
+    const qint64 playId = scratch.newPlay();
+    const auto setId = [](Json& record, const char* key, std::optional<qint64> id) {
+        if (id)
+            record[key] = *id;
+        else
+            record.erase(key);
+    };
+    Json players = Json::array();
+    for (const QString& team : {kOffense, kDefense}) {
+        const std::unique_ptr<Written> written = writeTeam(playId, team, scratch);
+        document::Collection stored((*scratch.getPlay(playId))["players"]);
+        for (const Written::Player& entry : written->players) {
+            const Json* found = stored.findById(entry.ids.id);
+            if (found == nullptr || entry.player == nullptr) continue;
+            Json record = *found;
+            const std::optional<qint64> playerId = entry.player->recordId;
+            setId(record, "id", playerId);
+            Json& routes = record["routes"];
+            for (std::size_t r = 0; r < entry.routes.size() && r < routes.size(); ++r) {
+                const Route& route = *entry.routes[r];
+                setId(routes[r], "id", route.id);
+                setId(routes[r], "playerId", playerId);
+                Json& points = routes[r]["routePoints"];
+                for (std::size_t i = 0; i < points.size(); ++i) {
+                    setId(points[i], "id",
+                          i < route.pointIds.size() ? route.pointIds[i] : std::nullopt);
+                    setId(points[i], "routeId", route.id);
+                }
+            }
+            Json& passes = record["playPasses"];
+            for (std::size_t k = 0; k < entry.steps.size() && k < passes.size(); ++k) {
+                setId(passes[k], "id", passRecordId(*entry.player, entry.steps[k]->record));
+                setId(passes[k], "PlayerID", playerId);
+            }
+            players.push_back(std::move(record));
+        }
+    }
+    return players;
+}
+
+void PlayRecords::showPlayers(Json& players) {
+    Players* field = frame().feature<Players>();
+    PassManager* pass = frame().feature<PassManager>();
+    m_loadingPlay = true;
+    if (field != nullptr) field->setLoadingPlay(true);
+    if (auto* animation = frame().feature<PlayAnimation>()) animation->stopPlay();
+    if (field != nullptr) field->clearField();
+    if (pass != nullptr) pass->removeStep(1);
+    bool rejected = false;
+    if (field != nullptr && document::isRecordList(players))
+        for (Json& record : players) loadPlayer(record, rejected);
+    if (pass != nullptr) pass->drawPasses();
+    if (field != nullptr) field->setLoadingPlay(false);
+    m_loadingPlay = false;
+}
+
 void PlayRecords::loadPlayer(Json& record, bool& rejected) {
     Players& field = *frame().feature<Players>();
     Routes* routes = frame().feature<Routes>();

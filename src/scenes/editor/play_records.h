@@ -74,6 +74,14 @@ public:
     // Synchronises the active playbook, then loads the current play from it again.
     void reloadPlay();
 
+    // The field's players as the list of a play record's "players", each record under the id
+    // its field object links to (none where it links to none), so that showPlayers brings the
+    // field back exactly, ids included. Neither the field nor a stored document changes.
+    Json fieldRecord();
+    // Puts such a list of player records on the field in place of the players there, as
+    // loadPlay does; the current play, the note and the stored documents stay as they are.
+    void showPlayers(Json& players);
+
     // The field's note; none when the play has no note.
     const std::optional<QString>& note() const { return m_note; }
     void setNote(const std::optional<QString>& text) { m_note = text; }

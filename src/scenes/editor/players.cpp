@@ -289,10 +289,17 @@ bool Players::dropOnTrash(FieldPlayer& player, const TouchEvent& event) {
     if (runActive() || frame().toolState().drawing || player.removing) return false;
     frame().externalEvents().dispatch(
         {QStringLiteral("passManager"), QStringLiteral("popTrash"), Json::object()});
-    if (m_dragged == &player) m_dragged.clear();
+    if (m_dragged == &player) {
+        // The drag ends where it began, so that the edit sees the player where it stood.
+        player.setPosition(m_dragStart.x(), m_dragStart.y());
+        m_dragged.clear();
+    }
     frame().context().stage.touches().setFocus(nullptr, event.id);
-    player.removing = true;
-    deletePlayer(player);
+    // One edit from the field as it was: its observers see the player before it goes.
+    frame().edits().edit(FieldEdit::remove, [&] {
+        player.removing = true;
+        deletePlayer(player);
+    });
     return true;
 }
 

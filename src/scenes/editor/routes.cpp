@@ -105,13 +105,16 @@ void Routes::finishRoute(Route& route, std::optional<Route::Point> point) {
     if (point) addRoutePoint(route, *point);
     FieldPlayer& player = *route.owner;
     Players& field = players();
-    if (route.points.size() < 2) {
-        field.shrink(&player);
-        field.setActivePlayer(nullptr);
-        player.dropRoute(route.order);
-        return;
-    }
     frame().edits().edit(FieldEdit::drawRoute, [&] {
+        // The drawing ends within this edit, so that its observers hear where it ends.
+        m_drawing.clear();
+        m_tipOwner.clear();
+        if (route.points.size() < 2) {
+            field.shrink(&player);
+            field.setActivePlayer(nullptr);
+            player.dropRoute(route.order);
+            return;
+        }
         smoothRoute(route);
         field.shrink(&player);
         if (Route* other = player.route(route.order == 1 ? 2 : 1); other && other->tip)
@@ -188,6 +191,8 @@ void Routes::startRoute(FieldPlayer& player, const TouchEvent& event) {
         frame().alertUser(editor_alerts::Alert::defOnly);
         return;
     }
+    // Set before the edit, so that its observers hear a route being drawn from its start.
+    m_drawing = &player;
     frame().edits().edit(FieldEdit::drawRoute, [&] {
         // A movement before the snap starts before the step that targets the player.
         if (player.passStep) {
@@ -204,7 +209,6 @@ void Routes::startRoute(FieldPlayer& player, const TouchEvent& event) {
     });
     frame().context().stage.touches().setFocus(&player, event.id);
     m_lastTouchTime = 0;
-    m_drawing = &player;
 }
 
 void Routes::freehand(FieldPlayer& player, const TouchEvent& event, QPointF point) {
@@ -221,11 +225,11 @@ void Routes::freehand(FieldPlayer& player, const TouchEvent& event, QPointF poin
             break;
     }
     if (m_drawing != &player) return;
-    m_drawing.clear();
     if (Route* route = player.route(1); route && route->points.size() > 1)
         finishRoute(*route, Route::Point{point.x(), point.y()});
-    else
-        dropRoute(player, 1);
+    else if (route != nullptr)
+        finishRoute(*route);  // fewer than two points: dropped
+    m_drawing.clear();
     players().shrink(&player);
     frame().context().stage.touches().setFocus(nullptr, event.id);
 }
@@ -340,7 +344,6 @@ bool Routes::tipTouched(FieldPlayer& owner, int order, TouchEvent& event) {
         if (!straightLines() && last != nullptr) addRoutePoint(*last, point);
         return true;
     }
-    m_tipOwner.clear();
     touches.setFocus(nullptr, event.id);
     if (!straightLines() && last != nullptr && last->points.size() > 1 &&
         event.phase == TouchPhase::ended) {
@@ -350,6 +353,7 @@ bool Routes::tipTouched(FieldPlayer& owner, int order, TouchEvent& event) {
     } else if (last != nullptr) {
         players().setActivePlayer(&owner);
     }
+    m_tipOwner.clear();
     return true;
 }
 
@@ -359,6 +363,8 @@ void Routes::continueFromTip(FieldPlayer& owner, Route& route, const TouchEvent&
         return;
     }
     Picture* tip = route.tip;
+    m_tipOwner = &owner;
+    m_tip = tip;
     frame().edits().edit(FieldEdit::drawRoute, [&] {
         if (owner.route(2)) removeRoutes(owner, 2);
         if (isTool("normalLine") && route.type == QLatin1String("normal") && !route.tipPassStep)
@@ -369,14 +375,19 @@ void Routes::continueFromTip(FieldPlayer& owner, Route& route, const TouchEvent&
     players().grow(tip);
     frame().context().stage.touches().setFocus(tip, event.id);
     m_lastTouchTime = 0;
-    m_tipOwner = &owner;
-    m_tip = tip;
 }
 
 void Routes::toolReset(const ToolReset& reset) {
     // The player settings close themselves; their player's routes stay as they are.
     if (reset.previousTool == QLatin1String("playerSettings")) return;
     finishActiveRoute();
+}
+
+bool Routes::drawingRoute() const {
+    if (m_drawing || m_tipOwner) return true;
+    // A straight-line route is built from tap to tap while its player is active.
+    return players().activePlayer() != nullptr && frame().toolState().drawing &&
+           !isTool("playerSettings");
 }
 
 void Routes::dump(Json& state) const {

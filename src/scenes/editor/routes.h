@@ -52,6 +52,10 @@ public:
     // A touch on a player while a route tool is selected; `point` is clamped to the field.
     void playerTouched(FieldPlayer& player, platform::TouchEvent& event, QPointF point);
 
+    // A route is being drawn: from the touch that starts it (on a player or a tip) until it is
+    // finished or dropped.
+    bool drawingRoute() const;
+
     // lastTouchTime: the time of the last counted field tap, 0 once a route was started.
     double lastTouchTime() const { return m_lastTouchTime; }
 

@@ -24,14 +24,23 @@ inline constexpr double kMainMenuX = 60;  // from the right edge
 inline constexpr double kSaveWidth = 106;
 inline constexpr double kMainMenuWidth = 104;
 
-// The title starts 190 left of the plays switch and ends a little before the tab at the
-// switch's right end, where its chevron is.
-inline constexpr double kTitleX = kPlaysX - 190;
+// The Undo and Redo buttons stand in the plays field, side by side just left of the tab at the
+// switch's right end, where its chevron is; each shows its arrow and a label beside it.
 inline constexpr double kPlaysWidth = 452;
 inline constexpr double kChevronTabWidth = 41;
+inline constexpr double kStepButtonWidth = 60;
+inline constexpr double kStepButtonHeight = 30;
+inline constexpr double kStepButtonGap = 4;
+inline constexpr double kStepLabelSize = 12;
+inline constexpr double kStepLabelShift = 9;  // the label's centre, away from the arrow
+inline constexpr double kRedoX =
+    kPlaysX + kPlaysWidth / 2 - kChevronTabWidth - kStepButtonGap - kStepButtonWidth / 2;
+inline constexpr double kUndoX = kRedoX - kStepButtonWidth - kStepButtonGap;
+
+// The title starts 190 left of the plays switch and ends a little before the Undo button.
+inline constexpr double kTitleX = kPlaysX - 190;
 inline constexpr double kTitleGap = 12;
-inline constexpr double kTitleWidth =
-    kPlaysX + kPlaysWidth / 2 - kChevronTabWidth - kTitleGap - kTitleX;
+inline constexpr double kTitleWidth = kUndoX - kStepButtonWidth / 2 - kTitleGap - kTitleX;
 
 // Narrows the switch's skin pictures (those cut from the skin sheet, which have no file) to
 // `width`; its icons and labels keep their size.

@@ -35,6 +35,21 @@ struct FieldTest : EditorTest {
         points.insert(points.end(), to.begin(), to.end());
         drag(points, stepMs);
     }
+    // Chooses a route tool, with "Straight lines" on or off, clear of the tip guard after the
+    // last counted field tap.
+    void choose(const char* tool, bool straight = false) {
+        editor()->resetTool();
+        tap(QLatin1String(tool));
+        auto* lineMode = switchNamed(QStringLiteral("lineModeSwitch"));
+        if (lineMode->isOn() != straight) tap(QStringLiteral("lineModeSwitch"));
+        timeline.advance(Routes::kTipGuardMs);
+    }
+    // One finger from the object's centre, over the trash icon, onto it.
+    void dropOnTrash(const platform::DisplayObject* object) {
+        const QRectF trash = editor()->trashBounds();
+        const QPointF from = object->contentBounds().center();
+        drag({from, {trash.center().x(), trash.top() - 40}, trash.center()});
+    }
     void tapAt(Point point) {
         tap(point.x(), point.y());
         timeline.advance(20);

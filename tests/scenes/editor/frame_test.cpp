@@ -68,8 +68,9 @@ TEST_F(EditorTest, ALongTitleEndsBeforeThePlaysSwitchsChevron) {
     };
     const std::vector<Case> cases = {
         {QStringLiteral("Sweep"), false},
-        // Narrow letters fit the field even at the byte rule's full length.
-        {QString(24, QLatin1Char('i')), false},
+        // Narrow letters fit the field where as many wide ones do not.
+        {QString(16, QLatin1Char('i')), false},
+        {QString(16, QLatin1Char('W')), true},
         // Wide ones do not.
         {QString(24, QLatin1Char('W')), true},
         {QStringLiteral("WWWWWWWWWW WWWW WWWW W"), true},

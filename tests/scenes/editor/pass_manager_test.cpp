@@ -61,12 +61,6 @@ struct PassTest : FieldTest {
     int count(const char* name) const {
         return static_cast<int>(named(QLatin1String(name)).size());
     }
-    // One finger from the object's centre to the trash icon.
-    void dropOnTrash(const DisplayObject* object) {
-        const QRectF trash = editor()->trashBounds();
-        const QPointF from = object->contentBounds().center();
-        drag({from, {trash.center().x(), trash.top() - 40}, trash.center()});
-    }
 };
 
 TEST_F(PassTest, EachRuleRefusesWithItsTextInOrder) {

@@ -17,15 +17,6 @@ double distance(const Json& point, QPointF to) {
 }  // namespace
 
 struct RouteTest : FieldTest {
-    // Chooses a route tool, with "Straight lines" on or off.
-    void choose(const char* tool, bool straight = false) {
-        editor()->resetTool();
-        tap(QLatin1String(tool));
-        auto* lineMode = switchNamed(QStringLiteral("lineModeSwitch"));
-        if (lineMode->isOn() != straight) tap(QStringLiteral("lineModeSwitch"));
-        // Clear of the tip guard after the last counted field tap.
-        timeline.advance(Routes::kTipGuardMs);
-    }
     Json routesOf(int index) const { return field()[index]["routes"]; }
 
     // A runner at (500, 400) with a finished route up to (500, 300), then, with `tool` and
