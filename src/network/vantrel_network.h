@@ -30,8 +30,10 @@ public:
     NetworkSession networkSession;
 
     // `method` one of DELETE, GET, POST, PUT and `url` a text, else std::logic_error.
+    // `headers` are added to the request's own.
     void rawRequest(const QString& method, const Json& url, const Json& parameters,
-                    const QString& action, Callback callback);
+                    const QString& action, Callback callback,
+                    const QList<std::pair<QByteArray, QByteArray>>& headers = {});
 
     // `credentials`: a record with `password` and `username` or `email`.
     void login(const Json& credentials, Callback callback);
@@ -44,7 +46,12 @@ public:
     void list(Callback callback);
     void get(qint64 playbookId, Callback callback);
     void create(Json document, Callback callback);
-    void update(qint64 playbookId, Json document, Callback callback);
+    void update(qint64 playbookId, Json document, Callback callback) {
+        update(playbookId, std::move(document), QString(), std::move(callback));
+    }
+    // `uploadId` names the change set (Vantrel-Upload-Id): the service merges one id once, so
+    // a change set sent again after its answer was lost is not applied twice.
+    void update(qint64 playbookId, Json document, const QString& uploadId, Callback callback);
     void rename(qint64 playbookId, const QString& newName, Callback callback);
     void share(qint64 playbookId, const Json& sharing, Callback callback);
     // The service's `delete` (a C++ keyword).

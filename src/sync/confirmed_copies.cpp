@@ -1,6 +1,7 @@
 #include "sync/confirmed_copies.h"
 
 #include <filesystem>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
@@ -41,6 +42,16 @@ bool exists(const QString& documentsDirectory, qint64 networkId) {
 
 void remove(const QString& documentsDirectory, qint64 networkId) {
     QFile::remove(pathOf(documentsDirectory, networkId));
+}
+
+QString uploadId(qint64 networkId, const Json& confirmed, const Json& changes) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArray::number(networkId) + '\n');
+    hash.addData(
+        QByteArray::fromStdString(jsonutil::scalarText(confirmed, "updatedAt").toStdString()) +
+        '\n');
+    hash.addData(QByteArray::fromStdString(changes.dump()));
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 }  // namespace confirmed_copies

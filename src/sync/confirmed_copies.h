@@ -19,4 +19,9 @@ std::optional<Json> load(const QString& documentsDirectory, qint64 networkId);
 bool exists(const QString& documentsDirectory, qint64 networkId);
 void remove(const QString& documentsDirectory, qint64 networkId);
 
+// The id of an upload of `changes` made against `confirmed`: the same edits sent again from the
+// same confirmed copy get the same id, so the service merges them once; a later confirmed copy
+// (which a successful upload always brings) makes a new one.
+QString uploadId(qint64 networkId, const Json& confirmed, const Json& changes);
+
 }  // namespace confirmed_copies

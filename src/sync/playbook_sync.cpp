@@ -110,13 +110,15 @@ void PlaybookSync::syncActive(const Callback& callback) {
         finish(callback, SyncResult::failure());
         return;
     }
-    upload(row->id, row->networkId.value_or(-1), *changes, callback);
+    const qint64 networkId = row->networkId.value_or(-1);
+    upload(row->id, networkId, *changes,
+           confirmed_copies::uploadId(networkId, m_versions.confirmed(), *changes), callback);
 }
 
-void PlaybookSync::upload(qint64 id, qint64 networkId, const Json& changes,
+void PlaybookSync::upload(qint64 id, qint64 networkId, const Json& changes, const QString& key,
                           const Callback& callback) {
     auto passOn = [this, callback](const SyncResult& result) { finish(callback, result); };
-    m_network.update(networkId, changes, [this, id, networkId, passOn](const Json& result) {
+    m_network.update(networkId, changes, key, [this, id, networkId, passOn](const Json& result) {
         if (!VantrelNetwork::isSuccess(result)) {
             passOn(SyncResult::fromService(result));
             return;
@@ -192,7 +194,7 @@ void PlaybookSync::keepPlaybook(qint64 id, Callback callback) {
     });
 }
 
-std::optional<Json> PlaybookSync::unconfirmedEdits(const PlaybookRow& row) {
+std::optional<PlaybookSync::Edits> PlaybookSync::unconfirmedEdits(const PlaybookRow& row) {
     const auto networkId = row.serviceId();
     if (!row.isKept() || !networkId) return std::nullopt;
     const auto copy = confirmed_copies::load(m_files.documentsDirectory(), *networkId);
@@ -204,5 +206,8 @@ std::optional<Json> PlaybookSync::unconfirmedEdits(const PlaybookRow& row) {
     else if (auto opened = m_playbooks.openPlaybook(row.filename))
         device = opened->convertToTable();
     if (!device) return std::nullopt;
-    return version_manager::contentDifference(*copy, *device);
+    auto changes = version_manager::contentDifference(*copy, *device);
+    if (!changes) return std::nullopt;
+    const QString id = confirmed_copies::uploadId(*networkId, *copy, *changes);
+    return Edits{std::move(*changes), id};
 }

@@ -49,7 +49,11 @@ public:
     // What the device copy of a kept row holds that the service has not confirmed (the confirmed
     // copy against the device document); nothing when the two agree. Rows without a confirmed
     // copy cannot tell and give nothing.
-    std::optional<Json> unconfirmedEdits(const PlaybookRow& row);
+    struct Edits {
+        Json changes;
+        QString uploadId;  // see confirmed_copies::uploadId
+    };
+    std::optional<Edits> unconfirmedEdits(const PlaybookRow& row);
 
     // At most this many downloads of a full synchronisation run at once.
     static constexpr int maxParallelDownloads = 4;
@@ -59,7 +63,8 @@ private:
 
     void syncActive(const Callback& callback);
     // Sends the edits of registry row `id` (service id `networkId`) and downloads it again.
-    void upload(qint64 id, qint64 networkId, const Json& changes, const Callback& callback);
+    void upload(qint64 id, qint64 networkId, const Json& changes, const QString& key,
+                const Callback& callback);
     // Clears busy and hands a final result to the callback.
     void finish(const Callback& callback, const SyncResult& result);
     // True when the service's copy of `listed` has the shape of a playbook document; otherwise
