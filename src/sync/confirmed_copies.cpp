@@ -6,13 +6,15 @@
 #include <QFile>
 
 #include "document/document_shape.h"
+#include "shell/whole_file.h"
 
 namespace confirmed_copies {
 namespace {
 
-QString pathOf(const QString& documentsDirectory, qint64 networkId) {
+QString pathOf(const QString& documentsDirectory, qint64 networkId, const char* suffix = ".json") {
     return QDir(documentsDirectory)
-        .filePath(QStringLiteral("settings/network/%1.json").arg(networkId));
+        .filePath(QStringLiteral("settings/network/%1").arg(networkId) +
+                  QString::fromLatin1(suffix));
 }
 
 }  // namespace
@@ -22,6 +24,7 @@ bool keepSaved(const QString& documentsDirectory, qint64 networkId, const QStrin
     QDir(documentsDirectory).mkpath(QStringLiteral("settings/network"));
     const QString target = pathOf(documentsDirectory, networkId);
     QFile::remove(target);
+    QFile::remove(pathOf(documentsDirectory, networkId, ".sent.json"));
     std::error_code error;
     std::filesystem::create_hard_link(savedPath.toStdString(), target.toStdString(), error);
     return !error || QFile::copy(savedPath, target);
@@ -42,6 +45,21 @@ bool exists(const QString& documentsDirectory, qint64 networkId) {
 
 void remove(const QString& documentsDirectory, qint64 networkId) {
     QFile::remove(pathOf(documentsDirectory, networkId));
+    QFile::remove(pathOf(documentsDirectory, networkId, ".sent.json"));
+}
+
+Json sent(const QString& documentsDirectory, qint64 networkId) {
+    QFile file(pathOf(documentsDirectory, networkId, ".sent.json"));
+    if (networkId <= 0 || !file.open(QIODevice::ReadOnly)) return Json::array();
+    std::optional<Json> uploads = document::parseJson(file.readAll());
+    return uploads && uploads->is_array() ? *uploads : Json::array();
+}
+
+bool keepSent(const QString& documentsDirectory, qint64 networkId, const Json& uploads) {
+    if (networkId <= 0) return false;
+    QDir(documentsDirectory).mkpath(QStringLiteral("settings/network"));
+    return whole_file::write(pathOf(documentsDirectory, networkId, ".sent.json"),
+                             QByteArray::fromStdString(uploads.dump()));
 }
 
 QString uploadId(qint64 networkId, const Json& confirmed, const Json& changes) {

@@ -106,8 +106,7 @@ void FullSync::pumpDownloads() {
         if (job.deleteOnService) {
             network.deletePlaybook(networkId, done);
         } else if (job.changes) {
-            const auto& [changes, key] = *job.changes;
-            network.update(networkId, changes, key, [&network, networkId, done](const Json& r) {
+            m_sync.sendEdits(networkId, *job.changes, [&network, networkId, done](const Json& r) {
                 if (VantrelNetwork::isSuccess(r))
                     network.get(networkId, done);
                 else if (VantrelNetwork::isFailure(r))

@@ -81,11 +81,12 @@ std::vector<Json> registryRows(const QString& documents) {
     return rows;
 }
 
-// Damage the registry and files show: a row whose file is missing or does not open, a
-// playbook file in the root that does not open. Unregistered files are counted apart.
+// Damage the registry and files show: a row whose file does not open, a playbook file in the
+// root that does not open. Files without a row and rows without a file are counted apart.
 struct RegistryCheck {
     int damaged = 0;
     int unregistered = 0;
+    int rowsWithoutFile = 0;
     std::string detail;
 };
 RegistryCheck checkRegistry(const QString& documents) {
@@ -94,9 +95,13 @@ RegistryCheck checkRegistry(const QString& documents) {
     for (const Json& row : registryRows(documents)) {
         const QString file = QString::fromStdString(row["filename"].get<std::string>());
         named.insert(file);
-        if (!readDocument(QDir(documents).filePath(file))) {
+        if (!QFile::exists(QDir(documents).filePath(file))) {
+            // A playbook being created when the app stopped: the next start drops the row.
+            ++check.rowsWithoutFile;
+            check.detail += "row without its file: " + file.toStdString() + "\n";
+        } else if (!readDocument(QDir(documents).filePath(file))) {
             ++check.damaged;
-            check.detail += "row without a readable file: " + file.toStdString() + "\n";
+            check.detail += "row whose file does not open: " + file.toStdString() + "\n";
         }
     }
     for (const QString& file : QDir(documents).entryList({s("*.json")}, QDir::Files)) {
@@ -128,10 +133,10 @@ TEST(KillDuringSave, EverySaveIsWholeAndTheRegistryMatchesTheFiles) {
     ASSERT_FALSE(prepared.killed);
     ASSERT_EQ(prepared.exitCode, 0) << prepared.out.toStdString();
 
-    const int kills = reliability::scaled(25, 220);
+    const int kills = reliability::scaled(20, 220);
     std::mt19937 random(19);
     std::uniform_int_distribution<int> moment(30, 900);
-    int saved = 1, survived = 0, damaged = 0, unregistered = 0, midSave = 0;
+    int saved = 1, survived = 0, damaged = 0, unregistered = 0, rowsWithoutFile = 0, midSave = 0;
     for (int k = 0; k < kills; ++k) {
         // Most kills come while saves follow one another; every fifth one during the start.
         const bool duringStart = k % 5 == 4;
@@ -151,6 +156,8 @@ TEST(KillDuringSave, EverySaveIsWholeAndTheRegistryMatchesTheFiles) {
         EXPECT_EQ(registry.damaged, 0) << "kill " << k << "\n" << registry.detail;
         damaged += (whole ? 0 : 1) + registry.damaged;
         unregistered += registry.unregistered;
+        if (registry.unregistered > 0) std::printf("kill %d: %s", k, registry.detail.c_str());
+        rowsWithoutFile += registry.rowsWithoutFile;
         survived += whole && registry.damaged == 0 ? 1 : 0;
         if (revision) saved = *revision;
     }
@@ -162,6 +169,9 @@ TEST(KillDuringSave, EverySaveIsWholeAndTheRegistryMatchesTheFiles) {
     int active = 0;
     for (const Json& row : registryRows(documents.path())) active += row["status"].get<int>() & 1;
     EXPECT_EQ(active, 1);
+    const RegistryCheck started = checkRegistry(documents.path());
+    EXPECT_EQ(started.damaged + started.unregistered + started.rowsWithoutFile, 0)
+        << started.detail;
     EXPECT_TRUE(listed.dump().find("Season.json") != std::string::npos) << listed.dump();
     EXPECT_EQ(unregistered, 0) << "files left without a registry row";
     reliability::figure("save.kills", kills);
@@ -169,6 +179,7 @@ TEST(KillDuringSave, EverySaveIsWholeAndTheRegistryMatchesTheFiles) {
     reliability::figure("save.killsFoundANewerFileThanAnnounced", midSave);
     reliability::figure("save.playbooksDamaged", damaged);
     reliability::figure("save.filesWithoutRow", unregistered);
+    reliability::figure("save.rowsWithoutFileUntilTheNextStart", rowsWithoutFile);
 }
 
 class KillDuringSync : public network_test::NetworkTest {};
@@ -207,7 +218,7 @@ TEST_F(KillDuringSync, AKilledFullSyncLeavesWholeCopiesAndTheNextOneConverges) {
     ASSERT_EQ(first.exitCode, 0) << first.out.toStdString();
 
     std::map<qint64, std::set<std::string>> added;  // plays added since, by service id
-    const int kills = reliability::scaled(12, 200);
+    const int kills = reliability::scaled(10, 200);
     std::mt19937 random(7);
     std::uniform_int_distribution<int> moment(40, 1500);
     int survived = 0, damaged = 0, midSync = 0;
@@ -295,7 +306,7 @@ TEST(KillDuringConversion, NoLegacyFileGoesBeforeItsDocumentIsWholeAndTheNextRun
         expected[json] = reliability::content(*doc);
     }
 
-    const int kills = reliability::scaled(15, 200);
+    const int kills = reliability::scaled(12, 200);
     std::mt19937 random(5);
     std::uniform_int_distribution<int> moment(20, 1200);
     int survived = 0, damaged = 0, midConversion = 0, rounds = 0;

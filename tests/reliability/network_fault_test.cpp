@@ -271,8 +271,8 @@ TEST_F(NetworkFaultTest, OfflineEditsOfTwoDevicesAndTwoCoachesConverge) {
         ASSERT_TRUE(offline);
         offline->newPlay(playRecord("Offline play", 0.3));
         findPlay(*offline, "Play 1")->operator[]("name") = "Play 1 renamed offline";
-        (*findPlay(*offline, "Play 2"))["players"].push_back(
-            Json{{"_new", true}, {"type", "LB"}, {"team", "defense"}, {"x", 0.7}, {"y", 0.3}});
+        document::Collection((*findPlay(*offline, "Play 2"))["players"])
+            .add(Json{{"type", "LB"}, {"team", "defense"}, {"x", 0.7}, {"y", 0.3}});
         ASSERT_TRUE(offline->save());
         EXPECT_FALSE(second->sync(QStringLiteral("active")).back().succeeded());
         expected.insert("Offline play");
@@ -309,4 +309,84 @@ TEST_F(NetworkFaultTest, OfflineEditsOfTwoDevicesAndTwoCoachesConverge) {
                 EXPECT_EQ(play["players"].size(), 2u) << label << play.dump();
             }
     }
+}
+
+// An upload whose answer was lost, then more edits before the next synchronisation: the
+// lost change set goes again under its own id, the new edits on top of it, nothing twice.
+TEST_F(NetworkFaultTest, EditsAfterALostAnswerGoUpOnceWithTheLostOnes) {
+    auto through = proxy();
+    auto d = deviceOf("coach", *through);
+    const qint64 networkId = keep(*d, QStringLiteral("Season"), 2);
+    ASSERT_GT(networkId, 0);
+    const QString file = QStringLiteral("Season.json");
+    std::set<std::string> expected = {"Play 1", "Play 2"};
+    struct Case {
+        const char* method;
+        Fault fault;
+        int lostSyncs;  // synchronisations that lose their answers before one gets through
+    };
+    const std::string one = "/playbooks/" + std::to_string(networkId);
+    int step = 0;
+    for (const Case c :
+         {Case{"PUT", Fault::dropAfterApply, 1}, Case{"PUT", Fault::dropMidResponse, 2},
+          Case{"PUT", Fault::garbageBytes, 1}, Case{"GET", Fault::dropAfterApply, 2}}) {
+        for (int lost = 0; lost < c.lostSyncs; ++lost) {
+            Playbook* book = d->manager().getActivePlaybook();
+            ASSERT_TRUE(book);
+            const std::string added = "Lost " + std::to_string(++step);
+            book->newPlay(playRecord(added, 0.5));
+            expected.insert(added);
+            ASSERT_TRUE(book->save());
+            // Every try of this synchronisation (Qt sends a request again once) loses its answer.
+            through->add(FaultRule{c.method, one, c.fault, 3, 0});
+            d->sync(QStringLiteral("active"));
+            through->clear();
+        }
+        Playbook* book = d->manager().getActivePlaybook();
+        const std::string later = "Later " + std::to_string(step);
+        book->newPlay(playRecord(later, 0.4));
+        expected.insert(later);
+        ASSERT_TRUE(book->save());
+        const auto next = d->sync(QStringLiteral("active"));
+        EXPECT_TRUE(!next.empty() && next.back().succeeded()) << reliability::faultName(c.fault);
+        compare("coach", networkId, *d, file, expected,
+                std::string(c.method) + " " + reliability::faultName(c.fault));
+    }
+}
+
+// A change set the service refuses is not kept for sending again: once the coach may edit
+// again, the edits go up once.
+TEST_F(NetworkFaultTest, ARefusedChangeSetIsNotSentAgain) {
+    auto ownerNet = proxy();
+    auto assistantNet = proxy();
+    auto owner = deviceOf("coach", *ownerNet);
+    auto assistant = deviceOf("assistant", *assistantNet);
+    const qint64 networkId = keep(*owner, QStringLiteral("Shared"), 1);
+    ASSERT_TRUE(assistant->session().id);
+    const auto share = [&](const char* permission) {
+        const Json r = owner->last([&](auto cb) {
+            owner->network().share(
+                networkId, Json{{"withUser", *assistant->session().id}, {"permission", permission}},
+                cb);
+        });
+        ASSERT_EQ(r["success"], true) << r.dump();
+    };
+    share("Can edit");
+    ASSERT_TRUE(assistant->sync().back().succeeded());
+    for (const PlaybookRow& row : assistant->manager().getPlaybookList())
+        if (row.filename == QStringLiteral("Shared.json"))
+            assistant->manager().activatePlaybook(row.id);
+    share("Read only");
+    Playbook* book = assistant->manager().getActivePlaybook();
+    ASSERT_TRUE(book);
+    book->newPlay(playRecord("Assistant play", 0.5));
+    ASSERT_TRUE(book->save());
+    const auto refused = assistant->sync(QStringLiteral("active"));
+    ASSERT_FALSE(refused.empty());
+    EXPECT_EQ(refused.back().errorCode, QStringLiteral("ForbiddenError"));
+    EXPECT_EQ(confirmed_copies::sent(assistant->dir.path(), networkId), Json::array());
+    share("Can edit");
+    ASSERT_TRUE(assistant->sync(QStringLiteral("active")).back().succeeded());
+    compare("assistant", networkId, *assistant, QStringLiteral("Shared.json"),
+            {"Play 1", "Assistant play"}, "after the refusal");
 }

@@ -15,9 +15,9 @@
 #include "service/service_fixture.h"
 #include "support/program_run.h"
 
+using reliability::s;
 using service_test::Answer;
 using service_test::Client;
-using reliability::s;
 
 namespace {
 
@@ -157,16 +157,19 @@ void soak(std::vector<std::unique_ptr<Instance>>& instances, int seconds, int cl
                     const double ms = std::chrono::duration<double, std::milli>(
                                           std::chrono::steady_clock::now() - began)
                                           .count();
-                    std::lock_guard lock(stats.mutex);
-                    ++stats.requests;
-                    if (a.status == 0) {
+                    {
+                        std::lock_guard lock(stats.mutex);
+                        ++stats.requests;
+                        if (a.status != 0) {
+                            stats.latencyMs[kind].push_back(ms);
+                            stats.latencyMs["all"].push_back(ms);
+                            return a;
+                        }
                         ++stats.unanswered;
-                        at = (at + 1) % instances.size();
-                        continue;
                     }
-                    stats.latencyMs[kind].push_back(ms);
-                    stats.latencyMs["all"].push_back(ms);
-                    return a;
+                    // An instance being started again: the next one, after a moment.
+                    at = (at + 1) % instances.size();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 }
                 return {};
             };
@@ -208,7 +211,11 @@ void soak(std::vector<std::unique_ptr<Instance>>& instances, int seconds, int cl
                         label + "c" + std::to_string(t) + "-" + std::to_string(++seq);
                     const Json change{
                         {"plays", Json::array({Json{{"_new", true}, {"name", name}}})}};
-                    const Answer a = call("update", [&](Client& c) { return c.put(path, change); });
+                    // A write that got no answer is sent again, under its id as the app does.
+                    const Answer a = call("update", [&](Client& c) {
+                        c.uploadId = name;
+                        return c.put(path, change);
+                    });
                     const int wanted = distance <= 1 ? 200 : distance == 2 ? 403 : 404;
                     if (expect(a, wanted, "update " + path) && wanted == 200) {
                         std::lock_guard lock(stats.mutex);

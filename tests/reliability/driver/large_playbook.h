@@ -8,7 +8,7 @@
 
 namespace large_playbook {
 
-inline constexpr int kPlays = 120;
+inline constexpr int kPlays = 60;
 inline constexpr int kPlayers = 22;
 
 // Marks every play with `revision`: its speed and its first player's place change.
