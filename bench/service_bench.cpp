@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "bench_plays.h"
 #include "document/change_set.h"
 #include "request_body.h"
 #include "server.h"
@@ -28,12 +30,7 @@ namespace {
 
 constexpr const char* kAppId = "f26a33923534ede390584f40a0dcc18eef5b7ea1";
 
-// Appending instead of operator+ keeps GCC 12's -Wrestrict false positive away.
-std::string label(const char* prefix, int n) {
-    std::string out = prefix;
-    out += std::to_string(n);
-    return out;
-}
+using bench::numbered;
 
 // 200 plays of 22 players; 8 of them run two routes of 10 points; 3 pass steps per play.
 Json largePlaybook() {
@@ -45,7 +42,7 @@ Json largePlaybook() {
                            {"team", i <= 11 ? "offense" : "defense"},
                            {"x", 0.02 * i},
                            {"y", 0.5},
-                           {"name", label("P", i)},
+                           {"name", numbered("P", i)},
                            {"color", "255,255,255"},
                            {"routes", Json::array()},
                            {"playPasses", Json::array()}};
@@ -69,7 +66,7 @@ Json largePlaybook() {
                                                 {"TargetY", 0.4}});
             players.push_back(std::move(player));
         }
-        plays.push_back({{"name", label("Play ", p)},
+        plays.push_back({{"name", numbered("Play ", p)},
                          {"categoryId", 1 + p % 3},
                          {"animationSpeed", 0.5},
                          {"showRoutes", true},
@@ -88,6 +85,13 @@ httplib::Headers headers(const std::string& token) {
             {"Vantrel-Session-Id", token}};
 }
 
+// An upload as the app sends it: the answer holds only the playbook's summary.
+httplib::Headers minimalAnswer(const std::string& token) {
+    httplib::Headers h = headers(token);
+    h.emplace("Prefer", "return=minimal");
+    return h;
+}
+
 int freePort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
@@ -99,9 +103,24 @@ struct World {
     std::unique_ptr<service::Server> server;
     std::string token;
     std::string path;
-    std::string bytes;  // what `get` answers
+    std::string bytes;      // what `get` answers
+    std::string smallPath;  // a playbook of no plays, shared by the small-answer cases
+    qint64 mateId = 0;      // the user it is shared with
     QProcess nginx;
     int nginxPort = 0;
+    std::map<int, std::string> sizedPaths;  // playbooks of 10 and of 1,000 plays
+    std::vector<std::string> ownPaths;      // 50 playbooks of 20 plays, one per client
+
+    std::string newPlaybook(httplib::Client& c, const char* name, int plays) {
+        auto created =
+            c.Post("/api/playbooks", headers(token),
+                   Json{{"name", numbered(name, plays)}, {"categories", {{{"name", "A"}}}}}.dump(),
+                   "application/json");
+        const std::string at =
+            "/api/playbooks/" + std::to_string(Json::parse(created->body)["id"].get<qint64>());
+        c.Put(at, headers(token), Json{{"plays", bench::plays(plays)}}.dump(), "application/json");
+        return at;
+    }
 
     World() {
         service::ServiceConfig config;
@@ -131,6 +150,17 @@ struct World {
         path = "/api/playbooks/" + std::to_string(Json::parse(created->body)["id"].get<qint64>());
         c.Put(path, headers(token), largePlaybook().dump(), "application/json");
         bytes = c.Get(path, headers(token))->body;
+        auto small = c.Post("/api/playbooks", headers(token), Json{{"name", "Small"}}.dump(),
+                            "application/json");
+        smallPath =
+            "/api/playbooks/" + std::to_string(Json::parse(small->body)["id"].get<qint64>());
+        auto mate =
+            c.Post("/api/users", headers(""),
+                   Json{{"username", "mate"}, {"password", "mate"}, {"email", "m@x.org"}}.dump(),
+                   "application/json");
+        mateId = Json::parse(mate->body)["id"].get<qint64>();
+        for (int plays : {10, 1000}) sizedPaths[plays] = newPlaybook(c, "Sized", plays);
+        for (int n = 0; n < 50; ++n) ownPaths.push_back(newPlaybook(c, "Own", 20));
 
         // nginx's workers drop root: they must be able to enter the directory.
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
@@ -189,9 +219,11 @@ std::vector<double> g_latencies;
 
 // Runs `request` in the loop of every benchmark thread and reports the rate and the p99.
 template <typename Request>
-void measure(benchmark::State& state, int port, Request request) {
+void measure(benchmark::State& state, int port, Request request, size_t answerBytes = 0) {
     httplib::Client client("127.0.0.1", port);
     client.set_keep_alive(true);
+    // Without it a body sent after its head waits for the head's delayed acknowledgement.
+    client.set_tcp_nodelay(true);
     client.set_read_timeout(120, 0);
     if (state.thread_index() == 0) g_latencies.clear();  // before the threads start together
     for (auto _ : state) {
@@ -215,7 +247,8 @@ void measure(benchmark::State& state, int port, Request request) {
     }
     state.counters["req/s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(world().bytes.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) *
+                            int64_t(answerBytes ? answerBytes : world().bytes.size()));
     if (state.thread_index() == 0) {
         // Every thread has left its loop (the loop ends on a barrier): all latencies are in.
         std::lock_guard lock(g_latencyLock);
@@ -245,6 +278,65 @@ void BM_ServiceUpdateSmallChangeSet(benchmark::State& state) {
         auto r = c.Put(w.path, headers(w.token), changes.dump(), "application/json");
         return r ? r->status : -int(r.error());
     });
+}
+
+// Small answers on one kept-alive connection: the list, a log-in, a sharing of a small playbook.
+void BM_ServiceSmallAnswer(benchmark::State& state) {
+    World& w = world();
+    const int which = int(state.range(0));
+    state.SetLabel(which == 0 ? "list" : which == 1 ? "login" : "share");
+    measure(
+        state, w.server->port(),
+        [&](httplib::Client& c) {
+            if (which == 0) {
+                auto r = c.Get("/api/playbooks", headers(w.token));
+                return r ? r->status : 0;
+            }
+            if (which == 1) {
+                auto r = c.Get("/api/users?username=bench&password=bench", headers(""));
+                return r ? r->status : 0;
+            }
+            auto r = c.Put(
+                w.smallPath, headers(w.token),
+                Json{{"sharings", {{{"withUser", w.mateId}, {"permission", "Read only"}}}}}.dump(),
+                "application/json");
+            return r ? r->status : 0;
+        },
+        1);
+}
+
+// One player of one play moved, as the app uploads a saved play: in a playbook of 10 and of
+// 1,000 plays. What it costs should follow the change, not the playbook.
+void BM_ServiceUpdateOnePlay(benchmark::State& state) {
+    World& w = world();
+    const int plays = int(state.range(0));
+    const std::string& at = w.sizedPaths.at(plays);
+    int step = 0;
+    measure(
+        state, w.server->port(),
+        [&](httplib::Client& c) {
+            ++step;
+            auto r = c.Put(at, minimalAnswer(w.token), bench::movedPlayer(plays, step).dump(),
+                           "application/json");
+            return r ? r->status : 0;
+        },
+        1);
+}
+
+// Each client updates a playbook of its own: 1 client, then 50 at once.
+void BM_ServiceUpdateOwnPlaybooks(benchmark::State& state) {
+    World& w = world();
+    const std::string& at = w.ownPaths.at(size_t(state.thread_index()));
+    int step = 0;
+    measure(
+        state, w.server->port(),
+        [&](httplib::Client& c) {
+            ++step;
+            auto r = c.Put(at, minimalAnswer(w.token), bench::movedPlayer(20, step).dump(),
+                           "application/json");
+            return r ? r->status : 0;
+        },
+        1);
 }
 
 void BM_NginxStaticSameBytes(benchmark::State& state) {
@@ -287,6 +379,9 @@ BENCHMARK(BM_ParseBodyRecords)
     ->Complexity();
 
 // Bounded: each case runs for about two seconds of real time.
+BENCHMARK(BM_ServiceSmallAnswer)->Arg(0)->Arg(1)->Arg(2)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ServiceUpdateOnePlay)->Arg(10)->Arg(1000)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ServiceUpdateOwnPlaybooks)->Threads(1)->Threads(50)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ServiceGet)->Threads(1)->Threads(50)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_NginxStaticSameBytes)->Threads(1)->Threads(50)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ServiceUpdateSmallChangeSet)->Threads(1)->Threads(50)->UseRealTime()->MinTime(2.0);

@@ -1,15 +1,19 @@
-// A full synchronisation of 100 service playbooks (20 plays each) onto an empty device, beside
-// curl fetching the same 100 documents over 4 parallel connections, the limit for this
-// transfer. Both talk to one vantrel-network started in this process on a loopback port.
+// A full synchronisation of 100 and of 300 service playbooks (20 plays each) onto an empty
+// device, beside curl fetching the same documents over 4 parallel connections, the limit for
+// this transfer; and the active synchronisation after one play of a 1,000-play playbook is
+// saved, beside one `get` of that playbook. All talk to one vantrel-network started in this
+// process on a loopback port.
 #include <benchmark/benchmark.h>
 
 #include <httplib.h>
+#include <map>
 #include <memory>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "bench_plays.h"
 #include "runtime/timeline_driver.h"
 #include "server.h"
 #include "shell/json.h"
@@ -18,51 +22,64 @@
 namespace {
 
 constexpr const char* kAppId = "f26a33923534ede390584f40a0dcc18eef5b7ea1";
-constexpr int kPlaybooks = 100;
 constexpr int kPlays = 20;
+constexpr int kLargePlays = 1000;
 
-std::string numbered(const char* prefix, int n) {
-    std::string out = prefix;
-    out += std::to_string(n);
-    return out;
+using bench::numbered;
+
+Json plays(int count = kPlays) {
+    return bench::plays(count);
 }
 
-// 20 plays of 11 players, each running one route of 6 points.
-Json plays() {
-    Json out = Json::array();
-    for (int p = 1; p <= kPlays; ++p) {
-        Json players = Json::array();
-        for (int i = 1; i <= 11; ++i) {
-            Json points = Json::array();
-            for (int k = 1; k <= 6; ++k)
-                points.push_back({{"order", k}, {"x", 0.05 * k}, {"y", 0.3 + 0.02 * k}});
-            players.push_back(
-                {{"type", "WR"},
-                 {"x", 0.05 * i},
-                 {"y", 0.5},
-                 {"name", numbered("P", i)},
-                 {"color", "255,255,255"},
-                 {"routes", {{{"order", 1}, {"type", "normal"}, {"routePoints", points}}}}});
-        }
-        out.push_back({{"name", numbered("Play ", p)}, {"categoryId", 1}, {"players", players}});
-    }
-    return out;
-}
+// One coach on the service with the playbooks a case synchronises.
+struct Coach {
+    std::string name;
+    std::string token;
+    std::vector<qint64> ids;
+};
 
 struct Environment {
     QTemporaryDir dir;
     std::unique_ptr<service::Server> server;
-    std::string token;
-    std::vector<qint64> ids;
+    std::map<int, Coach> coaches;  // by the number of playbooks; 1: the 1,000-play one
     QString endPoint;
 };
 
 Environment* env = nullptr;
 
-httplib::Headers headers() {
+httplib::Headers headers(const std::string& token) {
     httplib::Headers h{{"Accept-Version", "2.0.0"}, {"Vantrel-Application-Id", kAppId}};
-    if (!env->token.empty()) h.emplace("Vantrel-Session-Id", env->token);
+    if (!token.empty()) h.emplace("Vantrel-Session-Id", token);
     return h;
+}
+
+bool addCoach(httplib::Client& http, int playbooks, int playsEach) {
+    Coach coach;
+    coach.name = numbered("coach", playbooks);
+    auto reg = http.Post("/api/users", headers(""),
+                         Json({{"username", coach.name},
+                               {"password", "pw-" + coach.name},
+                               {"email", coach.name + "@club.example"},
+                               {"fullname", ""}})
+                             .dump(),
+                         "application/json");
+    if (!reg || reg->status != 201) return false;
+    coach.token = Json::parse(reg->body)["session_token"];
+    const std::string content = Json{{"plays", plays(playsEach)}}.dump();
+    for (int n = 1; n <= playbooks; ++n) {
+        auto created = http.Post(
+            "/api/playbooks", headers(coach.token),
+            Json({{"name", numbered("Book ", n)}, {"categories", {{{"name", "Run"}}}}}).dump(),
+            "application/json");
+        if (!created || created->status != 201) return false;
+        const qint64 id = Json::parse(created->body)["id"];
+        auto filled = http.Put("/api/playbooks/" + std::to_string(id), headers(coach.token),
+                               content, "application/json");
+        if (!filled || filled->status != 200) return false;
+        coach.ids.push_back(id);
+    }
+    env->coaches[playbooks] = std::move(coach);
+    return true;
 }
 
 bool prepare() {
@@ -80,29 +97,9 @@ bool prepare() {
     }
     env->endPoint = env->server->baseUrl();
     httplib::Client http("127.0.0.1", env->server->port());
-    auto reg = http.Post("/api/users", headers(),
-                         Json({{"username", "coach"},
-                               {"password", "pw-coach"},
-                               {"email", "coach@club.example"},
-                               {"fullname", ""}})
-                             .dump(),
-                         "application/json");
-    if (!reg || reg->status != 201) return false;
-    env->token = Json::parse(reg->body)["session_token"];
-    const Json content{{"plays", plays()}};
-    for (int n = 1; n <= kPlaybooks; ++n) {
-        auto created = http.Post(
-            "/api/playbooks", headers(),
-            Json({{"name", numbered("Book ", n)}, {"categories", {{{"name", "Run"}}}}}).dump(),
-            "application/json");
-        if (!created || created->status != 201) return false;
-        const qint64 id = Json::parse(created->body)["id"];
-        auto filled = http.Put("/api/playbooks/" + std::to_string(id), headers(), content.dump(),
-                               "application/json");
-        if (!filled || filled->status != 200) return false;
-        env->ids.push_back(id);
-    }
-    return true;
+    http.set_tcp_nodelay(true);
+    return addCoach(http, 100, kPlays) && addCoach(http, 300, kPlays) &&
+           addCoach(http, 1, kLargePlays);
 }
 
 void spin(const std::function<bool()>& done) {
@@ -111,51 +108,108 @@ void spin(const std::function<bool()>& done) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
 }
 
-void BM_FullSyncOntoEmptyDevice(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto dir = std::make_unique<QTemporaryDir>();
+// A device of the app, signed in as `coach`, its documents in a temporary directory.
+struct Device {
+    QTemporaryDir dir;
+    AppConfig config;
+    MemoryCredentialStore credentials;
+    ScriptedAlerts alerts;
+    EventBus bus;
+    runtime::Timeline timeline;
+    runtime::TimelineDriver clock{timeline};
+    std::unique_ptr<StorageContext> context;
+
+    explicit Device(const Coach& coach) {
         app_config::Overrides overrides;
-        overrides.documentsDirectory = dir->path();
+        overrides.documentsDirectory = dir.path();
         overrides.endPoint = env->endPoint;
         overrides.debugMode = false;
-        const AppConfig config = app_config::load(overrides);
-        MemoryCredentialStore credentials;
-        ScriptedAlerts alerts;
-        EventBus bus;
-        runtime::Timeline timeline;
-        runtime::TimelineDriver clock(timeline);
+        config = app_config::load(overrides);
         clock.start();
-        auto context = std::make_unique<StorageContext>(config, timeline, credentials, alerts, bus,
-                                                        [] { return true; });
+        context = std::make_unique<StorageContext>(config, timeline, credentials, alerts, bus,
+                                                   [] { return true; });
         startup::run(*context);
         spin([&] { return !context->playbooks.isUnpacking(); });
         bool signedIn = false;
-        context->network.login(Json{{"username", "coach"}, {"password", "pw-coach"}},
+        context->network.login(Json{{"username", coach.name}, {"password", "pw-" + coach.name}},
                                [&](const Json& r) {
                                    if (r["success"] == true || r["error"] != false) signedIn = true;
                                });
         spin([&] { return signedIn; });
-        state.ResumeTiming();
+    }
 
+    bool sync(const QString& mode) {
         bool ok = false;
         bool done = false;
-        context->playbooks.syncPlaybooks(QStringLiteral("all"), [&](const SyncResult& r) {
+        context->playbooks.syncPlaybooks(mode, [&](const SyncResult& r) {
             ok = r.succeeded();
             done = r.isFinal();
         });
         spin([&] { return done; });
+        return ok;
+    }
+};
 
+void BM_FullSyncOntoEmptyDevice(benchmark::State& state) {
+    const Coach& coach = env->coaches.at(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto device = std::make_unique<Device>(coach);
+        state.ResumeTiming();
+        const bool ok = device->sync(QStringLiteral("all"));
         state.PauseTiming();
         if (!ok) state.SkipWithError("synchronisation failed");
-        context.reset();
-        dir.reset();
+        device.reset();
         state.ResumeTiming();
     }
-    state.counters["playbooks"] = kPlaybooks;
+    state.counters["playbooks"] = double(coach.ids.size());
+}
+
+// The editor's road after a save: the play is written into the active playbook and its file,
+// then the active synchronisation uploads the change and takes the service's copy.
+void BM_ActiveSyncAfterOnePlaySaved(benchmark::State& state) {
+    const Coach& coach = env->coaches.at(1);
+    Device device(coach);
+    if (!device.sync(QStringLiteral("all"))) {
+        state.SkipWithError("the first synchronisation failed");
+        return;
+    }
+    PlaybookManager& playbooks = device.context->playbooks;
+    const auto kept = device.context->registry.keptRow(coach.ids.front());
+    if (!kept) {
+        state.SkipWithError("the playbook was not synchronised");
+        return;
+    }
+    playbooks.activatePlaybook(kept->id);
+    int step = 0;
+    for (auto _ : state) {
+        Playbook* active = playbooks.getActivePlaybook();
+        Json& play = active->data()["plays"][size_t(step % kLargePlays)];
+        play["players"][0]["x"] = 0.001 * (++step % 900);
+        active->save();
+        if (!device.sync(QStringLiteral("active"))) state.SkipWithError("the upload failed");
+    }
+    state.counters["plays"] = kLargePlays;
+}
+
+// One `get` of that playbook on a kept-alive connection.
+void BM_GetLargePlaybook(benchmark::State& state) {
+    const Coach& coach = env->coaches.at(1);
+    httplib::Client http("127.0.0.1", env->server->port());
+    http.set_keep_alive(true);
+    http.set_tcp_nodelay(true);
+    const std::string path = "/api/playbooks/" + std::to_string(coach.ids.front());
+    size_t bytes = 0;
+    for (auto _ : state) {
+        auto r = http.Get(path, headers(coach.token));
+        if (!r || r->status != 200) state.SkipWithError("get failed");
+        bytes = r ? r->body.size() : 0;
+    }
+    state.counters["bytes"] = double(bytes);
 }
 
 void BM_Curl4ParallelConnections(benchmark::State& state) {
+    const Coach& coach = env->coaches.at(int(state.range(0)));
     QStringList arguments{
         QStringLiteral("--silent"),
         QStringLiteral("--fail"),
@@ -168,8 +222,8 @@ void BM_Curl4ParallelConnections(benchmark::State& state) {
         QStringLiteral("-H"),
         QStringLiteral("Vantrel-Application-Id: %1").arg(QLatin1String(kAppId)),
         QStringLiteral("-H"),
-        QStringLiteral("Vantrel-Session-Id: %1").arg(QString::fromStdString(env->token))};
-    for (qint64 id : env->ids)
+        QStringLiteral("Vantrel-Session-Id: %1").arg(QString::fromStdString(coach.token))};
+    for (qint64 id : coach.ids)
         arguments << env->endPoint + QStringLiteral("playbooks/") + QString::number(id)
                   << QStringLiteral("-o") << QStringLiteral("/dev/null");
     for (auto _ : state) {
@@ -178,14 +232,26 @@ void BM_Curl4ParallelConnections(benchmark::State& state) {
         curl.waitForFinished(120000);
         if (curl.exitCode() != 0) state.SkipWithError("curl failed");
     }
-    state.counters["playbooks"] = kPlaybooks;
+    state.counters["playbooks"] = double(coach.ids.size());
 }
 
-BENCHMARK(BM_FullSyncOntoEmptyDevice)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK(BM_Curl4ParallelConnections)
+BENCHMARK(BM_FullSyncOntoEmptyDevice)
+    ->Arg(100)
+    ->Arg(300)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(10);
+BENCHMARK(BM_Curl4ParallelConnections)
+    ->Arg(100)
+    ->Arg(300)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
+BENCHMARK(BM_ActiveSyncAfterOnePlaySaved)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
+BENCHMARK(BM_GetLargePlaybook)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 }  // namespace
 

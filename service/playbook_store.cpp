@@ -228,7 +228,7 @@ bool PlaybookStore::uploaded(qint64 id, const std::string& uploadId) {
 }
 
 std::string PlaybookStore::mergeContent(const SessionUser& user, qint64 id, const Json& content,
-                                        const std::string& uploadId) {
+                                        bool summaryOnly, const std::string& uploadId) {
     const std::shared_ptr<std::mutex> turns = turnsOf(id);
     std::lock_guard turn(*turns);
     for (int attempt = 0;; ++attempt) {
@@ -237,7 +237,8 @@ std::string PlaybookStore::mergeContent(const SessionUser& user, qint64 id, cons
             throw ApiError::forbidden("This playbook is shared read-only.");
         // Sent again after its answer was lost: it is in the stored playbook already.
         if (!uploadId.empty() && uploaded(id, uploadId))
-            return merge::answer(playbook.head, playbook.body);
+            return summaryOnly ? merge::summary(playbook.head).dump()
+                               : merge::answer(playbook.head, playbook.body);
         std::shared_ptr<Json> tree = m_cache.takeTree(playbook.head.id, playbook.revision);
         std::optional<Json> stored;
         if (tree)
@@ -278,19 +279,21 @@ std::string PlaybookStore::mergeContent(const SessionUser& user, qint64 id, cons
             ++playbook.revision;
             // Only now that it is written may other readers see this revision.
             m_cache.put(playbook.head.id, playbook.revision, playbook.body, playbook.tree);
+            if (summaryOnly) return merge::summary(playbook.head).dump();
             return merge::answer(playbook.head, playbook.body);
         }
         if (attempt >= 20) throw StoreError("the playbook keeps changing while it is merged");
     }
 }
 
-std::string PlaybookStore::update(const SessionUser& user, qint64 id, Json body,
+std::string PlaybookStore::update(const SessionUser& user, qint64 id, Json body, bool summaryOnly,
                                   const std::string& uploadId) {
     if (!body.is_object()) throw ApiError::badRequest("The body must be a JSON object.");
     const bool renames = body.size() == 1 && body.contains("name");
     const bool shares = body.size() == 1 && body.contains("sharings");
     if (!renames && !shares)
-        return mergeContent(user, id, merge::contentOf(std::move(body), true), uploadId);
+        return mergeContent(user, id, merge::contentOf(std::move(body), true), summaryOnly,
+                            uploadId);
     Loaded playbook;
     m_store.write([&] {
         playbook = load(user, id, true);
@@ -301,6 +304,7 @@ std::string PlaybookStore::update(const SessionUser& user, qint64 id, Json body,
     });
     // Only now that it is committed may other readers see this revision.
     m_cache.put(playbook.head.id, playbook.revision, playbook.body, playbook.tree);
+    if (summaryOnly) return merge::summary(playbook.head).dump();
     return merge::answer(playbook.head, playbook.body);
 }
 

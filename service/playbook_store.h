@@ -25,9 +25,10 @@ public:
     std::string get(const SessionUser& user, qint64 id);
     std::string create(const SessionUser& user, const Json& body);
     // A body of only `name` renames, of only `sharings` shares; anything else is content
-    // (a change set or a whole document) merged into the stored document. A merge that carries
-    // an `uploadId` already merged into this playbook is answered without merging again.
-    std::string update(const SessionUser& user, qint64 id, Json body,
+    // (a change set or a whole document) merged into the stored document. The answer is the
+    // stored playbook, or with `summaryOnly` its fields as the list gives them. A merge that
+    // carries an `uploadId` already merged into this playbook is answered without merging again.
+    std::string update(const SessionUser& user, qint64 id, Json body, bool summaryOnly = false,
                        const std::string& uploadId = {});
     void remove(const SessionUser& user, qint64 id);
 
@@ -45,7 +46,7 @@ private:
     void rename(Loaded& playbook, const Json& name);
     void share(Loaded& playbook, const Json& sharings);
     std::string mergeContent(const SessionUser& user, qint64 id, const Json& content,
-                             const std::string& uploadId);
+                             bool summaryOnly, const std::string& uploadId);
     bool uploaded(qint64 id, const std::string& uploadId);
     // The lock under which uploads to one playbook take turns in this instance.
     std::shared_ptr<std::mutex> turnsOf(qint64 id);

@@ -88,6 +88,17 @@ std::string tokenOf(const Request& req) {
     return req.get_header_value("Vantrel-Session-Id");
 }
 
+// Whether a Prefer header asks for "return=minimal" among its preferences.
+bool prefersMinimal(const Request& req) {
+    const auto [from, to] = req.headers.equal_range("Prefer");
+    for (auto it = from; it != to; ++it)
+        for (const QString& preference : QString::fromStdString(it->second).split(QLatin1Char(',')))
+            if (preference.trimmed().compare(QLatin1String("return=minimal"),
+                                             Qt::CaseInsensitive) == 0)
+                return true;
+    return false;
+}
+
 QString param(const Request& req, const char* key) {
     return QString::fromStdString(req.get_param_value(key));
 }
@@ -272,8 +283,12 @@ void Routes::install(httplib::Server& http) {
                                                              const BodyText& text) {
                  const SessionUser user = m_users.authenticate(tokenOf(req));
                  const qint64 id = idOf(req);
+                 // "Prefer: return=minimal" (RFC 7240): the client reads only id and updatedAt,
+                 // so the playbook itself is not assembled and sent back.
+                 const bool minimal = prefersMinimal(req);
+                 if (minimal) res.set_header("Preference-Applied", "return=minimal");
                  sendText(res, m_playbooks.update(user, id, body::parseObject(text(), limits),
-                                                  uploadIdOf(req)));
+                                                  minimal, uploadIdOf(req)));
              }));
     http.Delete(R"(/api/playbooks/(\d+))", guarded([this](const Request& req, Response& res) {
                     const SessionUser user = m_users.authenticate(tokenOf(req));

@@ -52,10 +52,15 @@ bool Server::start(QString* error) {
     // Bodies with a length are refused before they are read; chunked ones as they arrive.
     m_http->set_payload_max_length(m_config.maxBodyBytes);
     m_routes->install(*m_http);
-    // The library listens with a backlog of 5: fifty coaches connecting at once would see
-    // connections reset. Keep the listening socket to widen its queue after binding.
+    // The library's default options set SO_REUSEPORT, with which a second instance binds a port
+    // the first one listens on and the kernel splits the connections between them. Only
+    // SO_REUSEADDR: a restart may take a port whose old connections wait out TIME_WAIT, and a
+    // port something listens on is refused. The library listens with a backlog of 5: fifty
+    // coaches connecting at once would see connections reset, so the listening socket is kept
+    // to widen its queue after binding.
     m_http->set_socket_options([this](socket_t sock) {
-        httplib::default_socket_options(sock);
+        const int on = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         m_listening = int(sock);
     });
 

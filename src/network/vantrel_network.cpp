@@ -1,11 +1,12 @@
 #include "network/vantrel_network.h"
 
-#include <QFutureWatcher>
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
@@ -105,6 +106,13 @@ bool VantrelNetwork::allowed(const QUrl& url) const {
 void VantrelNetwork::rawRequest(const QString& method, const Json& url, const Json& parameters,
                                 const QString& action, Callback callback,
                                 const QList<std::pair<QByteArray, QByteArray>>& headers) {
+    send(method, url, parameters, action, std::move(callback), nullptr, true, {}, headers);
+}
+
+void VantrelNetwork::send(const QString& method, const Json& url, const Json& parameters,
+                          const QString& action, Callback callback, Prepare prepare, bool progress,
+                          std::function<void()> answered,
+                          const QList<std::pair<QByteArray, QByteArray>>& headers) {
     static const QStringList kMethods = {QStringLiteral("DELETE"), QStringLiteral("GET"),
                                          QStringLiteral("POST"), QStringLiteral("PUT")};
     if (!kMethods.contains(method))
@@ -144,6 +152,9 @@ void VantrelNetwork::rawRequest(const QString& method, const Json& url, const Js
     if (!networkSession.sessionToken.isEmpty())
         request.setRawHeader("Vantrel-Session-Id", networkSession.sessionToken.toUtf8());
     request.setTransferTimeout(kTransferTimeoutMs);
+    // Callers read only the id and the time of an update's answer: the service need not
+    // assemble and send the whole playbook back.
+    if (action == QStringLiteral("update")) request.setRawHeader("Prefer", "return=minimal");
     for (const auto& [name, value] : headers) request.setRawHeader(name, value);
 
     QByteArray body;
@@ -154,7 +165,9 @@ void VantrelNetwork::rawRequest(const QString& method, const Json& url, const Js
     }
     QNetworkReply* reply = hasBody ? m_manager->sendCustomRequest(request, method.toLatin1(), body)
                                    : m_manager->sendCustomRequest(request, method.toLatin1());
-    if (hasBody) {
+    if (!progress) {
+        // No progress records: the reply's chunks wake nobody on the app's thread.
+    } else if (hasBody) {
         connect(reply, &QNetworkReply::uploadProgress, this,
                 [this, reply, action, callback](qint64 sent, qint64 total) {
                     handleEvent(reply, action, callback, sent, total);
@@ -165,10 +178,13 @@ void VantrelNetwork::rawRequest(const QString& method, const Json& url, const Js
                     handleEvent(reply, action, callback, received, total);
                 });
     }
-    connect(reply, &QNetworkReply::finished, this, [this, reply, action, callback] {
-        reply->deleteLater();
-        handleFinished(reply, action, callback);
-    });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, action, callback, prepare = std::move(prepare),
+             answered = std::move(answered)] {
+                reply->deleteLater();
+                if (answered) answered();
+                handleFinished(reply, action, callback, prepare);
+            });
 }
 
 void VantrelNetwork::handleEvent(QNetworkReply* reply, const QString& action,
@@ -186,7 +202,7 @@ void VantrelNetwork::handleEvent(QNetworkReply* reply, const QString& action,
 }
 
 void VantrelNetwork::handleFinished(QNetworkReply* reply, const QString& action,
-                                    const Callback& callback) {
+                                    const Callback& callback, const Prepare& prepare) {
     const bool networkError = isNetworkError(reply);
     networkSession.offline = networkError;
     Json result = record(action);
@@ -198,16 +214,23 @@ void VantrelNetwork::handleFinished(QNetworkReply* reply, const QString& action,
         result["status"] = status;
         result["current"] = text.size();
         result["total"] = text.size();
-        if (status >= 200 && status <= 299 && text.size() >= kParseAsideBytes) {
+        if (status >= 200 && status <= 299 && (prepare || text.size() >= kParseAsideBytes)) {
             result["success"] = true;
-            auto* watcher = new QFutureWatcher<Json>(this);
-            connect(watcher, &QFutureWatcher<Json>::finished, this, [this, watcher] {
-                watcher->deleteLater();
-                deliverFinished();
-            });
-            QFuture<Json> parsing = QtConcurrent::run([text] { return parseBody(text); });
-            watcher->setFuture(parsing);
-            m_finished.push_back({std::move(result), std::move(parsing), callback});
+            // One queued call per reply, once its body is ready; posted to the application
+            // object, which outlives this client, and dropped when the client has gone.
+            auto parsed = std::make_shared<Parsed>();
+            QThreadPool::globalInstance()->start(
+                [parsed, text, prepare, self = QPointer<VantrelNetwork>(this)] {
+                    parsed->value = prepare ? prepare(text) : parseBody(text);
+                    parsed->done.store(true, std::memory_order_release);
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(),
+                        [self] {
+                            if (self) self->deliverFinished();
+                        },
+                        Qt::QueuedConnection);
+                });
+            m_finished.push_back({std::move(result), std::move(parsed), callback});
             deliverFinished();
             return;
         }
@@ -235,17 +258,17 @@ void VantrelNetwork::handleFinished(QNetworkReply* reply, const QString& action,
                                     QString::fromUtf8(text));
         }
     }
-    m_finished.push_back({std::move(result), std::nullopt, callback});
+    m_finished.push_back({std::move(result), nullptr, callback});
     deliverFinished();
 }
 
 void VantrelNetwork::deliverFinished() {
-    while (!m_finished.empty() &&
-           (!m_finished.front().body || m_finished.front().body->isFinished())) {
+    while (!m_finished.empty() && (!m_finished.front().body ||
+                                   m_finished.front().body->done.load(std::memory_order_acquire))) {
         Finished next = std::move(m_finished.front());
         m_finished.pop_front();
         if (next.body) {
-            Json decoded = next.body->takeResult();
+            Json decoded = std::move(next.body->value);
             next.result["data"] = decoded.is_discarded() ? Json(false) : std::move(decoded);
         }
         if (next.callback) next.callback(next.result);
@@ -352,6 +375,14 @@ void VantrelNetwork::get(qint64 playbookId, Callback callback) {
         QStringLiteral("GET"),
         (m_endPoint + QStringLiteral("playbooks/") + QString::number(playbookId)).toStdString(),
         Json::object(), QStringLiteral("get"), std::move(callback));
+}
+
+void VantrelNetwork::download(qint64 playbookId, Prepare prepare, Callback callback,
+                              std::function<void()> answered) {
+    send(QStringLiteral("GET"),
+         (m_endPoint + QStringLiteral("playbooks/") + QString::number(playbookId)).toStdString(),
+         Json::object(), QStringLiteral("get"), std::move(callback), std::move(prepare), false,
+         std::move(answered));
 }
 
 void VantrelNetwork::create(Json document, Callback callback) {

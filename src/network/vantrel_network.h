@@ -3,10 +3,10 @@
 // QNetworkAccessManager; it borrows the configuration, which must outlive it.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
-#include <optional>
-#include <QFuture>
+#include <memory>
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
@@ -45,6 +45,15 @@ public:
     void getUserInfo(qint64 userId, Callback callback);
     void list(Callback callback);
     void get(qint64 playbookId, Callback callback);
+    // Runs on a worker thread with the body of a successful answer; what it returns is the
+    // result's `data`. It may keep the bytes (write them to a file) and hand back a small record
+    // instead of the parsed document, so that the app's thread never holds the tree.
+    using Prepare = std::function<Json(const QByteArray& body)>;
+    // A `get` of a whole playbook without progress records, its body given to `prepare`.
+    // `answered` runs as soon as the answer is in, before `prepare`: the connection is free for
+    // the next request while the body is still being read.
+    void download(qint64 playbookId, Prepare prepare, Callback callback,
+                  std::function<void()> answered = {});
     void create(Json document, Callback callback);
     void update(qint64 playbookId, Json document, Callback callback) {
         update(playbookId, std::move(document), QString(), std::move(callback));
@@ -74,9 +83,16 @@ public:
     static void mergeNetworkIds(Json& document, const Json& serviceRecord);
 
 private:
+    // rawRequest with the body of a successful answer handed to `prepare` on a worker thread
+    // (when given), and progress records only when `progress` is set.
+    void send(const QString& method, const Json& url, const Json& parameters, const QString& action,
+              Callback callback, Prepare prepare, bool progress,
+              std::function<void()> answered = {},
+              const QList<std::pair<QByteArray, QByteArray>>& headers = {});
     void handleEvent(QNetworkReply* reply, const QString& action, const Callback& callback,
                      qint64 current, qint64 total);
-    void handleFinished(QNetworkReply* reply, const QString& action, const Callback& callback);
+    void handleFinished(QNetworkReply* reply, const QString& action, const Callback& callback,
+                        const Prepare& prepare);
     // Hands finished results to their callbacks in the order the replies finished, once the
     // body of the one in front has been parsed.
     void deliverFinished();
@@ -88,9 +104,14 @@ private:
     bool m_production = false;
     bool m_debug = false;
     QNetworkAccessManager* m_manager;
+    // A body parsed (or prepared) on a worker thread; `value` is read once `done` is set.
+    struct Parsed {
+        std::atomic<bool> done{false};
+        Json value;
+    };
     struct Finished {
         Json result;
-        std::optional<QFuture<Json>> body;  // a large body parsed on a worker thread
+        std::shared_ptr<Parsed> body;  // set for a body handled on a worker thread
         Callback callback;
     };
     std::deque<Finished> m_finished;

@@ -44,6 +44,9 @@ void FileManager::cleanupDocumentsDirectory() {
     }
     for (const QString& name : m_files.deprecated)
         QFile::remove(path(QStringLiteral("settings/") + name));
+    for (const QString& name :
+         root.entryList({downloadPattern()}, QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(path(name));
 }
 
 void FileManager::createDefaultDirectories() {

@@ -25,6 +25,10 @@ public:
     std::optional<Json> loadValue(const QString& key);
 
     const QString& documentsDirectory() const { return m_root; }
+    // Downloads are written under these hidden names beside the documents and renamed into
+    // place once whole; the clean-up at launch removes those a stopped run left behind.
+    static QString downloadPattern() { return QStringLiteral(".download-*"); }
+    QString downloadTemplate() const { return path(QStringLiteral(".download-XXXXXX")); }
     QString path(const QString& name) const { return m_root + QLatin1Char('/') + name; }
 
 private:

@@ -43,6 +43,14 @@ bool exists(const QString& documentsDirectory, qint64 networkId) {
     return networkId > 0 && QFile::exists(pathOf(documentsDirectory, networkId));
 }
 
+bool isFile(const QString& documentsDirectory, qint64 networkId, const QString& path) {
+    if (networkId <= 0) return false;
+    std::error_code error;
+    return std::filesystem::equivalent(pathOf(documentsDirectory, networkId).toStdString(),
+                                       path.toStdString(), error) &&
+           !error;
+}
+
 void remove(const QString& documentsDirectory, qint64 networkId) {
     QFile::remove(pathOf(documentsDirectory, networkId));
     QFile::remove(pathOf(documentsDirectory, networkId, ".sent.json"));

@@ -17,6 +17,9 @@ namespace confirmed_copies {
 bool keepSaved(const QString& documentsDirectory, qint64 networkId, const QString& savedPath);
 std::optional<Json> load(const QString& documentsDirectory, qint64 networkId);
 bool exists(const QString& documentsDirectory, qint64 networkId);
+// True when the confirmed copy is the file at `path` itself (the link keepSaved made): the
+// device copy is then the confirmed version, and nothing need be read to know it.
+bool isFile(const QString& documentsDirectory, qint64 networkId, const QString& path);
 void remove(const QString& documentsDirectory, qint64 networkId);
 
 // The id of an upload of `changes` made against `confirmed`: the same edits sent again from the

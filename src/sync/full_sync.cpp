@@ -3,9 +3,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTimer>
 
+#include <QTemporaryFile>
+
+#include "document/document_shape.h"
 #include "document/file_key.h"
+#include "shell/debug.h"
 #include "storage/playbook_manager.h"
 #include "sync/confirmed_copies.h"
 
@@ -95,14 +98,16 @@ void FullSync::listed(const Json& playbooks) {
 
 void FullSync::pumpDownloads() {
     VantrelNetwork& network = m_sync.m_network;
-    while (m_running < PlaybookSync::maxParallelDownloads && !m_waiting.empty()) {
+    // At most maxParallelDownloads requests under way, and as many answers again being checked.
+    while (m_running < PlaybookSync::maxParallelDownloads &&
+           m_running + m_checking < 2 * PlaybookSync::maxParallelDownloads && !m_waiting.empty()) {
         Job job = std::move(m_waiting.front());
         m_waiting.pop_front();
         ++m_running;
         const std::size_t item = job.item;
         const qint64 networkId = jsonutil::integer(m_playbooks[item], "id");
         auto self = shared_from_this();
-        auto done = [self, item](const Json& result) { self->itemResult(item, result); };
+        auto done = [self, item](const Json& result) { self->itemResult(item, result, false); };
         if (job.deleteOnService) {
             network.deletePlaybook(networkId, done);
         } else if (job.changes) {
@@ -113,13 +118,29 @@ void FullSync::pumpDownloads() {
                     done(r);
             });
         } else {
-            network.get(networkId, done);
+            // The next download starts once this answer is in, while its body is checked.
+            const QString fileTemplate = m_sync.m_files.downloadTemplate();
+            network.download(
+                networkId,
+                [fileTemplate](const QByteArray& body) {
+                    return PlaybookSync::writeAsReceived(body, fileTemplate);
+                },
+                [self, item](const Json& result) { self->itemResult(item, result, true); },
+                [self] {
+                    --self->m_running;
+                    ++self->m_checking;
+                    if (!self->m_ended) self->pumpDownloads();
+                });
         }
     }
 }
 
-void FullSync::itemResult(std::size_t item, const Json& result) {
-    if (m_ended) return;
+void FullSync::itemResult(std::size_t item, const Json& result, bool prepared) {
+    if (m_ended) {
+        if (prepared && VantrelNetwork::isSuccess(result))
+            QFile::remove(jsonutil::text(result["data"], "file"));
+        return;
+    }
     if (!VantrelNetwork::isFinal(result)) {
         const double total = result.value("total", 0.0);
         if (total > 0)
@@ -127,23 +148,28 @@ void FullSync::itemResult(std::size_t item, const Json& result) {
                                         double(m_total)));
         return;
     }
-    --m_running;
+    if (prepared)
+        --m_checking;
+    else
+        --m_running;
     const Json& entry = m_playbooks[item];
     std::optional<Target> written;
+    QString staged;
     if (VantrelNetwork::isFailure(result)) {
         // The device copy stays as it was; the next synchronisation tries again.
         m_failed << jsonutil::text(entry, "name");
     } else if (result.value("action", std::string()) == "get") {
-        written = writeDownload(item, result["data"]);
-        if (!written) m_failed << jsonutil::text(entry, "name");
+        written = prepared ? placeDownload(item, result["data"], &staged)
+                           : writeDownload(item, result["data"], &staged);
+        if (written)
+            m_claimed.insert(written->filename);
+        else
+            m_failed << jsonutil::text(entry, "name");
     }
-    // Answers that arrive together are registered together, in one transaction of their own
-    // once this turn of the event loop has delivered them.
-    m_answered.push_back({item, std::move(written)});
-    if (m_answered.size() == 1)
-        QTimer::singleShot(0, &m_sync.m_network,
-                           [self = shared_from_this()] { self->registerAnswered(); });
-    pumpDownloads();
+    // The answered playbooks are placed and registered together at the end of the run.
+    m_answered.push_back({item, std::move(written), staged});
+    itemHandled();
+    if (!m_ended) pumpDownloads();
 }
 
 std::optional<PlaybookRow> FullSync::deviceRow(const Json& entry) {
@@ -163,13 +189,14 @@ FullSync::Target FullSync::target(std::size_t item) const {
     if (row && playbook_names::isNumberedName(row->friendlyName, name))
         return {row->friendlyName, row->filename};
     // New on the device, or renamed on the service: the name's own file, else the first
-    // numbered one that no other playbook holds (on the disk or in the registry). A file no row
-    // names that holds this very playbook was written by a download whose row never got stored.
+    // numbered one that no other playbook holds (on the disk, in the registry or among the
+    // downloads of this run). A file no row names that holds this very playbook was written by
+    // a download whose row never got stored.
     const QString own = row ? row->filename : QString();
     const qint64 networkId = jsonutil::integer(m_playbooks[item], "id");
     const QString unused = playbook_names::numberedName(name, [&](const QString& file) {
         if (file == own) return false;
-        if (m_sync.m_registry.rowByFile(file)) return true;
+        if (m_claimed.contains(file) || m_sync.m_registry.rowByFile(file)) return true;
         if (!QFileInfo::exists(m_sync.m_files.path(file))) return false;
         const auto found = m_sync.m_playbooks.openPlaybook(file);
         return !found || jsonutil::integer(found->data(), "id") != networkId;
@@ -177,56 +204,125 @@ FullSync::Target FullSync::target(std::size_t item) const {
     return {unused, document::fileKey(unused) + QStringLiteral(".json")};
 }
 
-std::optional<FullSync::Target> FullSync::writeDownload(std::size_t item, const Json& data) {
+bool FullSync::stage(Playbook& document, const Target& into, QString* staged) {
+    // Saved under a hidden name of its own; placed with the others at the end of the run.
+    QTemporaryFile file(m_sync.m_files.downloadTemplate());
+    file.setAutoRemove(false);
+    if (!file.open()) return false;
+    *staged = file.fileName();
+    file.close();
+    document.set({{"name", into.name.toStdString()}});
+    document.setFilename(QFileInfo(*staged).fileName());
+    if (document.save()) return true;
+    QFile::remove(*staged);
+    return false;
+}
+
+std::optional<FullSync::Target> FullSync::writeDownload(std::size_t item, const Json& data,
+                                                        QString* staged) {
     const Json& entry = m_playbooks[item];
     if (!m_sync.acceptDownload(entry, data)) return std::nullopt;
     const Target into = target(item);
     Playbook document(entry, m_sync.m_files.documentsDirectory());
     if (data.is_object()) document.set(data);
-    document.set({{"name", into.name.toStdString()}});
-    document.setFilename(into.filename);
-    if (!document.save()) return std::nullopt;
-    confirmed_copies::keepSaved(m_sync.m_files.documentsDirectory(), jsonutil::integer(entry, "id"),
-                                document.getFilePath());
+    if (!stage(document, into, staged)) return std::nullopt;
+    return into;
+}
+
+std::optional<FullSync::Target> FullSync::placeDownload(std::size_t item, const Json& prepared,
+                                                        QString* staged) {
+    const Json& entry = m_playbooks[item];
+    if (prepared.contains("refused")) {
+        PlaybookSync::refuseDownload(entry, jsonutil::text(prepared, "refused"));
+        return std::nullopt;
+    }
+    const QString file = jsonutil::text(prepared, "file");
+    if (file.isEmpty()) {
+        debug::consolePrint(
+            QStringLiteral("(E) Can't write the downloaded playbook '%1': %2")
+                .arg(jsonutil::text(entry, "name"), jsonutil::text(prepared, "unwritten")));
+        return std::nullopt;
+    }
+    const Target into = target(item);
+    if (prepared.contains("name") && jsonutil::text(prepared, "name") == into.name) {
+        *staged = file;
+        return into;
+    }
+    // The device knows the playbook under a numbered name: the copy carries that one.
+    QFile in(file);
+    std::optional<Json> data;
+    if (in.open(QIODevice::ReadOnly)) data = document::parseJson(in.readAll());
+    in.close();
+    QFile::remove(file);
+    if (!data) return std::nullopt;
+    Playbook document(entry, m_sync.m_files.documentsDirectory());
+    document.set(*data);
+    if (!stage(document, into, staged)) return std::nullopt;
     return into;
 }
 
 void FullSync::registerAnswered() {
     if (m_ended) return;
-    PlaybookManager& playbooks = m_sync.m_playbooks;
     std::vector<Answered> answered;
     answered.swap(m_answered);
+    // The downloads replace their device copies only now, each in one step (rename(2); a crash
+    // leaves the old copy or the new one), and are on the disk before any row names them.
+    const QString directory = m_sync.m_files.documentsDirectory();
+    bool placed = false;
+    for (Answered& a : answered) {
+        if (!a.written) continue;
+        const QString path = m_sync.m_files.path(a.written->filename);
+        if (std::rename(QFile::encodeName(a.staged).constData(),
+                        QFile::encodeName(path).constData()) != 0) {
+            debug::consolePrint(QStringLiteral("(E) Can't place the downloaded playbook '%1'")
+                                    .arg(a.written->name));
+            QFile::remove(a.staged);
+            m_failed << jsonutil::text(m_playbooks[a.item], "name");
+            a.written.reset();
+            continue;
+        }
+        placed = true;
+        confirmed_copies::keepSaved(directory, jsonutil::integer(m_playbooks[a.item], "id"), path);
+    }
+    if (placed) {
+        PlaybookSync::syncDirectory(directory);
+        PlaybookSync::syncDirectory(m_sync.m_files.path(QStringLiteral("settings/network")));
+    }
+    PlaybookManager& playbooks = m_sync.m_playbooks;
     std::vector<qint64> ids(answered.size(), 0);
     {
         const auto batch = m_sync.m_registry.batch();
         for (std::size_t i = 0; i < answered.size(); ++i) {
-            const auto& [item, into] = answered[i];
+            const auto& into = answered[i].written;
+            const std::size_t item = answered[i].item;
             if (!into) continue;
             const auto& row = m_rows[item];
             if (row && (row->filename != into->filename || row->friendlyName != into->name))
                 m_sync.m_registry.setNameAndFile(row->id, into->name, into->filename);
             // The list's record carries the service's time, which the row keeps.
-            Playbook listed(m_playbooks[item], m_sync.m_files.documentsDirectory());
+            Playbook listed(m_playbooks[item], directory);
             listed.set({{"name", into->name.toStdString()}});
             listed.setFilename(into->filename);
             ids[i] = playbooks.registerPlaybook(listed, true);
         }
     }
     for (std::size_t i = 0; i < answered.size(); ++i) {
-        const auto& [item, into] = answered[i];
+        const auto& into = answered[i].written;
+        const std::size_t item = answered[i].item;
         const auto& row = m_rows[item];
         // Renamed on the service: the copy under the old name goes.
         if (into && row && row->filename != into->filename)
             QFile::remove(m_sync.m_files.path(row->filename));
         if (into && playbooks.activeId() == ids[i]) playbooks.reloadActivePlaybook(m_changed[item]);
     }
-    for (std::size_t i = 0; i < answered.size(); ++i) itemHandled();
 }
 
 void FullSync::itemHandled() {
     ++m_handled;
     report(SyncResult::progress(double(m_handled), double(m_total)));
-    if (m_handled == m_total) end(m_failed.isEmpty() ? SyncResult::success() : failure(), true);
+    if (m_handled != m_total) return;
+    registerAnswered();
+    end(m_failed.isEmpty() ? SyncResult::success() : failure(), true);
 }
 
 SyncResult FullSync::failure() const {

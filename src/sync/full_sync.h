@@ -8,8 +8,10 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <QSet>
 #include <vector>
 
+#include "document/playbook.h"
 #include "storage/playbook_registry.h"
 #include "sync/playbook_sync.h"
 
@@ -38,14 +40,21 @@ private:
     // name's file unless another service playbook keeps that file.
     std::optional<PlaybookRow> deviceRow(const Json& entry);
     Target target(std::size_t item) const;
-    // Writes a downloaded playbook into its target (and its confirmed copy); nothing when it
-    // could not be written (the device copy and its row stay as they were).
-    std::optional<Target> writeDownload(std::size_t item, const Json& data);
-    // Registers the playbooks answered since the last call, in one transaction, then counts
-    // them handled. A file written before its row is stored is found again (see target).
+    // The target of a downloaded playbook and, in `staged`, the hidden file that holds it until
+    // the end of the run; nothing when it could not be written (the device copy and its row
+    // stay as they were). writeDownload takes the parsed answer, placeDownload the record of
+    // prepareDownload (the body already written as received).
+    std::optional<Target> writeDownload(std::size_t item, const Json& data, QString* staged);
+    std::optional<Target> placeDownload(std::size_t item, const Json& prepared, QString* staged);
+    // Saves `document` under `into`'s name into a new hidden file, named in `staged`.
+    bool stage(document::Playbook& document, const Target& into, QString* staged);
+    // At the end of the run: renames every staged download over its device copy (and links its
+    // confirmed copy), syncs the directories, then registers them all in one transaction. A file
+    // placed whose row was never stored (the app stopped) is found again (see target).
     void registerAnswered();
     void pumpDownloads();
-    void itemResult(std::size_t item, const Json& result);
+    // `prepared`: the answer of a download whose body prepareDownload wrote to a file.
+    void itemResult(std::size_t item, const Json& result, bool prepared);
     // One more service playbook is done with: progress, and the end after the last one.
     void itemHandled();
     SyncResult failure() const;
@@ -63,7 +72,8 @@ private:
     std::size_t m_handled = 0;
     Json m_playbooks = Json::array();
     std::deque<Job> m_waiting;
-    int m_running = 0;
+    int m_running = 0;   // requests under way
+    int m_checking = 0;  // downloads answered whose bodies are still being checked
     std::deque<std::size_t> m_conflicts;
     bool m_conflictOpen = false;
     // Per item: the registry row found for it and whether it changed on the service.
@@ -73,7 +83,9 @@ private:
     bool m_ended = false;
     struct Answered {
         std::size_t item = 0;
-        std::optional<Target> written;  // the download's file, when one was written
+        std::optional<Target> written;  // where the download goes, when one was written
+        QString staged;                 // the hidden file that holds it meanwhile
     };
     std::vector<Answered> m_answered;
+    QSet<QString> m_claimed;  // the files the downloads of this run will take
 };

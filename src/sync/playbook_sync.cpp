@@ -1,5 +1,10 @@
 #include "sync/playbook_sync.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+#include <cstdio>
+#include <QFile>
+#include <QTemporaryFile>
 #include <QTimer>
 
 #include "document/change_set.h"
@@ -8,6 +13,38 @@
 #include "storage/playbook_manager.h"
 #include "sync/confirmed_copies.h"
 #include "sync/full_sync.h"
+
+Json PlaybookSync::writeAsReceived(const QByteArray& body, const QString& fileTemplate) {
+    QString reason;
+    std::optional<Json> parsed = document::parseJson(body, &reason);
+    if (parsed && !parsed->is_object()) reason = QStringLiteral("it is not a record");
+    if (parsed && parsed->is_object())
+        if (auto fault = document::shapeError(*parsed)) reason = *fault;
+    if (!reason.isEmpty() || !parsed) return Json{{"refused", reason.toStdString()}};
+    Json prepared = Json::object();
+    if (auto name = parsed->find("name"); name != parsed->end() && name->is_string())
+        prepared["name"] = *name;
+    for (const char* field : {"id", "updatedAt"})
+        if (auto value = parsed->find(field); value != parsed->end()) prepared[field] = *value;
+    parsed.reset();
+    QTemporaryFile file(fileTemplate);
+    file.setAutoRemove(false);
+    if (!file.open() || file.write(body) != body.size() || !file.flush() ||
+        ::fdatasync(file.handle()) != 0) {
+        prepared["unwritten"] = file.errorString().toStdString();
+        file.remove();
+        return prepared;
+    }
+    prepared["file"] = file.fileName().toStdString();
+    return prepared;
+}
+
+void PlaybookSync::syncDirectory(const QString& directory) {
+    const int fd = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
 
 PlaybookSync::PlaybookSync(PlaybookManager& playbooks, PlaybookRegistry& registry,
                            VantrelNetwork& network, FileManager& files, AlertService& alerts,
@@ -27,8 +64,12 @@ void PlaybookSync::startVersionBase() {
     if (!activeId) return;
     const auto row = m_registry.row(*activeId);
     if (!row || !row->isKept()) return;
-    if (auto copy =
-            confirmed_copies::load(m_files.documentsDirectory(), row->networkId.value_or(-1)))
+    const qint64 networkId = row->networkId.value_or(-1);
+    // The device copy as the service answered it is the confirmed version, which start() took.
+    if (confirmed_copies::isFile(m_files.documentsDirectory(), networkId,
+                                 m_files.path(row->filename)))
+        return;
+    if (auto copy = confirmed_copies::load(m_files.documentsDirectory(), networkId))
         m_versions.setConfirmed(*copy);
 }
 
@@ -47,10 +88,14 @@ bool PlaybookSync::acceptDownload(const Json& listed, const Json& data) const {
     // playbook never replaces the device copy.
     const auto fault = document::shapeError(data);
     if (!fault) return true;
+    refuseDownload(listed, *fault);
+    return false;
+}
+
+void PlaybookSync::refuseDownload(const Json& listed, const QString& reason) {
     debug::consolePrint(QStringLiteral("(E) The Vantrel Network copy of '%1' is not a playbook, "
                                        "the device keeps its own: %2")
-                            .arg(jsonutil::scalarText(listed, "name"), *fault));
-    return false;
+                            .arg(jsonutil::scalarText(listed, "name"), reason));
 }
 
 SyncResult PlaybookSync::answerOrRefusal(const Json& answer, bool taken) const {
@@ -166,33 +211,69 @@ void PlaybookSync::upload(qint64 id, qint64 networkId, const Edits& edits,
             passOn(SyncResult::fromService(result));
             return;
         }
-        m_network.get(networkId, [this, id, networkId, passOn](const Json& answer) {
-            if (!VantrelNetwork::isSuccess(answer)) {
-                if (VantrelNetwork::isFailure(answer)) passOn(SyncResult::fromService(answer));
-                return;
-            }
-            const Json& data = answer["data"];
-            const auto sent = m_registry.row(id);
-            if (!acceptDownload(Json{{"name", sent ? sent->friendlyName : QString()}}, data)) {
-                passOn(answerOrRefusal(answer, false));
-                return;
-            }
-            m_registry.setServiceUpdatedAt(networkId, jsonutil::scalarText(data, "updatedAt"));
-            // The copy goes into the playbook that was sent, which need not be active any more.
-            if (sent && sent->networkId == networkId && data.contains("name") &&
-                data["name"].is_string()) {
-                // Under the device's name for it, which may carry a number the service's lacks.
-                Playbook copy(data, m_files.documentsDirectory());
-                copy.set({{"name", sent->friendlyName.toStdString()}});
-                copy.setFilename(sent->filename);
-                if (copy.save())
-                    confirmed_copies::keepSaved(m_files.documentsDirectory(), networkId,
-                                                copy.getFilePath());
-                if (m_playbooks.activeId() == id) m_playbooks.reloadActivePlaybook(false);
-            }
-            passOn(SyncResult::fromService(answer));
-        });
+        const QString fileTemplate = m_files.downloadTemplate();
+        m_network.download(
+            networkId,
+            [fileTemplate](const QByteArray& body) { return writeAsReceived(body, fileTemplate); },
+            [this, id, networkId, passOn](const Json& answer) {
+                if (!VantrelNetwork::isSuccess(answer)) {
+                    if (VantrelNetwork::isFailure(answer)) passOn(SyncResult::fromService(answer));
+                    return;
+                }
+                Json taken = answer;
+                Json& copy = taken["data"];
+                const QString file = jsonutil::text(copy, "file");
+                copy.erase("file");
+                const auto sent = m_registry.row(id);
+                if (file.isEmpty()) {
+                    const Json listed{{"name", sent ? sent->friendlyName : QString()}};
+                    if (copy.contains("refused"))
+                        refuseDownload(listed, jsonutil::text(copy, "refused"));
+                    passOn(answerOrRefusal(answer, false));
+                    return;
+                }
+                m_registry.setServiceUpdatedAt(networkId, jsonutil::scalarText(copy, "updatedAt"));
+                // The copy goes into the playbook that was sent, which need not be active any
+                // more, under the device's name for it.
+                if (sent && sent->networkId == networkId && copy.contains("name")) {
+                    if (placeCopy(file, jsonutil::text(copy, "name"), *sent))
+                        confirmed_copies::keepSaved(m_files.documentsDirectory(), networkId,
+                                                    m_files.path(sent->filename));
+                    if (m_playbooks.activeId() == id) m_playbooks.reloadActivePlaybook(false);
+                } else {
+                    QFile::remove(file);
+                }
+                // The answer's data: the service's id, name and time of the copy taken.
+                passOn(SyncResult::fromService(taken));
+            });
     });
+}
+
+bool PlaybookSync::placeCopy(const QString& file, const QString& serviceName,
+                             const PlaybookRow& row) {
+    const QString path = m_files.path(row.filename);
+    bool placed = false;
+    if (serviceName == row.friendlyName) {
+        placed = std::rename(QFile::encodeName(file).constData(),
+                             QFile::encodeName(path).constData()) == 0;
+    } else {
+        // The device name carries a number the service's lacks: the copy takes it.
+        QFile in(file);
+        std::optional<Json> data;
+        if (in.open(QIODevice::ReadOnly)) data = document::parseJson(in.readAll());
+        in.close();
+        if (data && data->is_object()) {
+            Playbook copy(Json{{"name", row.friendlyName.toStdString()}},
+                          m_files.documentsDirectory());
+            copy.set(*data);
+            copy.set({{"name", row.friendlyName.toStdString()}});
+            copy.setFilename(row.filename);
+            placed = copy.save();
+        }
+    }
+    QFile::remove(file);
+    if (placed) syncDirectory(m_files.documentsDirectory());
+    return placed;
 }
 
 void PlaybookSync::keepPlaybook(qint64 id, Callback callback) {

@@ -62,6 +62,14 @@ public:
     // the final answer of the last update, or the first failure.
     void sendEdits(qint64 networkId, const Edits& edits, const VantrelNetwork::Callback& done);
 
+    // On a worker thread: the downloaded body checked for the shape of a playbook document and
+    // written as received into a new file made from `fileTemplate`, on the disk before anyone
+    // renames it into place. The record {file, name, id, updatedAt}, or {refused: reason} /
+    // {unwritten: reason}. The parsed tree dies there, off the app's thread.
+    static Json writeAsReceived(const QByteArray& body, const QString& fileTemplate);
+    // Makes the renames and links made in `directory` durable.
+    static void syncDirectory(const QString& directory);
+
     // At most this many downloads of a full synchronisation run at once.
     static constexpr int maxParallelDownloads = 4;
 
@@ -76,6 +84,11 @@ private:
     // True when the service's copy of `listed` has the shape of a playbook document; otherwise
     // the reason is logged and the device copy must stay as it is.
     bool acceptDownload(const Json& listed, const Json& data) const;
+    // Logs why the service's copy of `listed` is not taken.
+    static void refuseDownload(const Json& listed, const QString& reason);
+    // Puts the service's copy written as received in `file` in place of `row`'s device copy,
+    // under the device's name for it; false (the device copy as it was) when it cannot.
+    bool placeCopy(const QString& file, const QString& serviceName, const PlaybookRow& row);
     // The service's answer, or a failure in its place when its copy cannot be taken.
     SyncResult answerOrRefusal(const Json& answer, bool taken) const;
 

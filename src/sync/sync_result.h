@@ -20,7 +20,9 @@ struct SyncResult {
     int status = 0;     // the HTTP status; 113 when there was no connection
     QString errorCode;  // the service's code ("NotFoundError", …) when it gave one
     QString message;
-    Json data;  // a success's data: the service's copy of the playbook
+    // A success's data: the service's copy of the playbook; after an upload only its `id`,
+    // `name` and `updatedAt` (the copy itself went into the device's file).
+    Json data;
     // A full synchronisation's failure: the service playbooks it could not take onto the device.
     QStringList failedPlaybooks;
 

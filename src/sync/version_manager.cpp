@@ -21,9 +21,9 @@ std::optional<Json> contentDifference(const Json& oldRecord, const Json& newReco
 
 }  // namespace version_manager
 
-void VersionManager::start(const Json& record) {
-    m_initialState = record;
+void VersionManager::start(Json record) {
     m_confirmed = record;
+    m_initialState = std::move(record);
     m_snapshots.clear();
 }
 

@@ -20,7 +20,7 @@ public:
 
     // `new`: a history with `record` as its base and no snapshots. The base is also the
     // version the service confirmed last, from which uploads are computed.
-    void start(const Json& record);
+    void start(Json record);
     // The number of snapshots after adding one, or "No differences found".
     std::variant<std::size_t, QString> takeSnapshot(const Json& record);
     // A copy of snapshot `index` (counted from 0; default the last), or nothing.

@@ -57,24 +57,27 @@ ChildRun runAndKill(const char* program, const QStringList& arguments, int killA
     return run;
 }
 
-// The registry's rows, read straight from the settings database.
-std::vector<Json> registryRows(const QString& documents) {
-    std::vector<Json> rows;
+// The registry's rows, read straight from the settings database; nothing when it cannot be read.
+std::optional<std::vector<Json>> registryRows(const QString& documents) {
+    std::optional<std::vector<Json>> rows;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(s("QSQLITE"), s("reliability_registry"));
+        // Opened for writing, as the next start opens it: a transaction the kill cut short is
+        // rolled back first (a read-only connection cannot, and would read nothing).
         db.setDatabaseName(QDir(documents).filePath(s("settings/settings.db")));
-        db.setConnectOptions(s("QSQLITE_OPEN_READONLY"));
         if (db.open()) {
-            QSqlQuery query(s("SELECT id, filename, friendlyName, status, sync, networkId FROM "
-                              "Playbooks"),
-                            db);
-            while (query.next())
-                rows.push_back(Json{{"id", query.value(0).toLongLong()},
-                                    {"filename", query.value(1).toString().toStdString()},
-                                    {"friendlyName", query.value(2).toString().toStdString()},
-                                    {"status", query.value(3).toInt()},
-                                    {"sync", query.value(4).toInt()},
-                                    {"networkId", query.value(5).toLongLong()}});
+            QSqlQuery query(db);
+            if (query.exec(s("SELECT id, filename, friendlyName, status, sync, networkId FROM "
+                             "Playbooks"))) {
+                rows.emplace();
+                while (query.next())
+                    rows->push_back(Json{{"id", query.value(0).toLongLong()},
+                                         {"filename", query.value(1).toString().toStdString()},
+                                         {"friendlyName", query.value(2).toString().toStdString()},
+                                         {"status", query.value(3).toInt()},
+                                         {"sync", query.value(4).toInt()},
+                                         {"networkId", query.value(5).toLongLong()}});
+            }
         }
     }
     QSqlDatabase::removeDatabase(s("reliability_registry"));
@@ -92,7 +95,13 @@ struct RegistryCheck {
 RegistryCheck checkRegistry(const QString& documents) {
     RegistryCheck check;
     QSet<QString> named;
-    for (const Json& row : registryRows(documents)) {
+    const auto rows = registryRows(documents);
+    if (!rows) {
+        ++check.damaged;
+        check.detail += "the registry cannot be read\n";
+        return check;
+    }
+    for (const Json& row : *rows) {
         const QString file = QString::fromStdString(row["filename"].get<std::string>());
         named.insert(file);
         if (!QFile::exists(QDir(documents).filePath(file))) {
@@ -156,7 +165,6 @@ TEST(KillDuringSave, EverySaveIsWholeAndTheRegistryMatchesTheFiles) {
         EXPECT_EQ(registry.damaged, 0) << "kill " << k << "\n" << registry.detail;
         damaged += (whole ? 0 : 1) + registry.damaged;
         unregistered += registry.unregistered;
-        if (registry.unregistered > 0) std::printf("kill %d: %s", k, registry.detail.c_str());
         rowsWithoutFile += registry.rowsWithoutFile;
         survived += whole && registry.damaged == 0 ? 1 : 0;
         if (revision) saved = *revision;
@@ -167,7 +175,8 @@ TEST(KillDuringSave, EverySaveIsWholeAndTheRegistryMatchesTheFiles) {
     ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
     const Json listed = Json::parse(list.out.toStdString(), nullptr, false);
     int active = 0;
-    for (const Json& row : registryRows(documents.path())) active += row["status"].get<int>() & 1;
+    for (const Json& row : registryRows(documents.path()).value_or(std::vector<Json>()))
+        active += row["status"].get<int>() & 1;
     EXPECT_EQ(active, 1);
     const RegistryCheck started = checkRegistry(documents.path());
     EXPECT_EQ(started.damaged + started.unregistered + started.rowsWithoutFile, 0)

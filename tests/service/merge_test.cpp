@@ -189,6 +189,35 @@ TEST_P(MergeTest, TwoInstancesMergingIntoOnePlaybookAtOnceLoseNothing) {
     EXPECT_EQ(annB.get(path).body, stored);
 }
 
+TEST_P(MergeTest, AnUploadThatPrefersAMinimalAnswerGetsTheSummaryAndStoresTheSame) {
+    Client ann = user("ann");
+    Answer created = ann.post("playbooks", {{"name", "Book"}});
+    const std::string path = "/api/playbooks/" + std::to_string(created.body["id"].get<qint64>());
+    httplib::Client raw("127.0.0.1", server->port());
+    const httplib::Headers minimal{{"Accept-Version", "2.0.0"},
+                                   {"Vantrel-Application-Id", kAppId},
+                                   {"Vantrel-Session-Id", ann.token},
+                                   {"Prefer", "handling=lenient, return=minimal"}};
+    const Json upload = {{"plays", {{{"name", "Slant"}, {"_new", true}}}}};
+    auto answered = raw.Put(path, minimal, upload.dump(), "application/json");
+    ASSERT_TRUE(answered);
+    ASSERT_EQ(answered->status, 200) << answered->body;
+    EXPECT_EQ(answered->get_header_value("Preference-Applied"), "return=minimal");
+    const Json summary = Json::parse(answered->body);
+    EXPECT_FALSE(summary.contains("plays")) << summary.dump();
+
+    // The stored playbook, as a get and an answer without the preference show it.
+    Answer stored = ann.get(path.substr(5));
+    ASSERT_EQ(stored.status, 200);
+    EXPECT_EQ(stored.body["updatedAt"], summary["updatedAt"]);
+    EXPECT_EQ(stored.body["id"], summary["id"]);
+    ASSERT_EQ(stored.body["plays"].size(), 1u);
+    EXPECT_EQ(stored.body["plays"][0]["name"], "Slant");
+    Answer whole = ann.put(path.substr(5), {{"plays", {{{"name", "Post"}, {"_new", true}}}}});
+    ASSERT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.body["plays"].size(), 2u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, MergeTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          backendName);
 

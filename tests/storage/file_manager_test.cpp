@@ -49,6 +49,16 @@ TEST_F(FileManagerTest, CleanupRemovesTemporaryFilesAndMovesOldSettings) {
     EXPECT_FALSE(files->hasSqlitePlaybooks());
 }
 
+TEST_F(FileManagerTest, CleanupRemovesDownloadsAStoppedSyncLeftUnplaced) {
+    write(QStringLiteral(".download-a1B2c3"), "{\"name\":\"Half");
+    write(QStringLiteral("download-kept.json"), "{}");
+    write(QStringLiteral("Week_1.json"), "{}");
+    files->cleanupDocumentsDirectory();
+    EXPECT_FALSE(exists(QStringLiteral(".download-a1B2c3")));
+    EXPECT_TRUE(exists(QStringLiteral("download-kept.json")));
+    EXPECT_TRUE(exists(QStringLiteral("Week_1.json")));
+}
+
 TEST_F(FileManagerTest, SettingValuesRoundTripAsTheirTexts) {
     files->createDefaultDirectories();
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("invalid"))).isDir());
