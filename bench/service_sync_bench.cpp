@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <httplib.h>
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <QCoreApplication>
@@ -192,6 +194,35 @@ void BM_ActiveSyncAfterOnePlaySaved(benchmark::State& state) {
     state.counters["plays"] = kLargePlays;
 }
 
+// The app's client renaming and listing on its kept-alive connection: small answers.
+void BM_AppClientSmallAnswer(benchmark::State& state) {
+    const Coach& coach = env->coaches.at(100);
+    Device device(coach);
+    VantrelNetwork& network = device.context->network;
+    std::vector<double> times;
+    int step = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        bool done = false;
+        const auto finished = [&](const Json& r) {
+            if (VantrelNetwork::isFinal(r)) done = true;
+            if (VantrelNetwork::isFailure(r)) state.SkipWithError("a request failed");
+        };
+        if (state.range(0) == 0)
+            network.list(finished);
+        else
+            network.rename(coach.ids.back(), QStringLiteral("Renamed %1").arg(++step % 2),
+                           finished);
+        spin([&] { return done; });
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    std::sort(times.begin(), times.end());
+    if (!times.empty()) state.counters["p99_ms"] = times[size_t(double(times.size() - 1) * 0.99)];
+    state.SetLabel(state.range(0) == 0 ? "list" : "rename");
+}
+
 // One `get` of that playbook on a kept-alive connection.
 void BM_GetLargePlaybook(benchmark::State& state) {
     const Coach& coach = env->coaches.at(1);
@@ -251,6 +282,12 @@ BENCHMARK(BM_ActiveSyncAfterOnePlaySaved)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(20);
+BENCHMARK(BM_AppClientSmallAnswer)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(300);
 BENCHMARK(BM_GetLargePlaybook)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 }  // namespace

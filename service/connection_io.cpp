@@ -35,11 +35,13 @@ Io socketOutcome(ssize_t result) {
 // (false).
 bool waitFor(int fd, short events, Clock::time_point deadline, int stop) {
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return false;
+        // False only once the deadline has passed, so that callers asking the clock afterwards
+        // see it passed: a remainder below a millisecond is waited for, not rounded away.
+        const auto now = Clock::now();
+        if (now >= deadline) return false;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
         pollfd fds[2] = {{fd, events, 0}, {stop, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, int(std::min<long long>(left.count() + 1, 60000)));
+        const int ready = ::poll(fds, 2, int(std::min<long long>(left.count(), 60000)));
         if (ready < 0 && errno != EINTR) return false;
         if (fds[1].revents) return false;
         if (fds[0].revents) return true;

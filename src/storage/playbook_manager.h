@@ -110,8 +110,9 @@ public:
 
     // The synchronisation wrote the active playbook's file: the active document, name and file
     // are read again from the registry and the file, and a new version base starts. With
-    // `renamed`, the editor is told to show the new name.
-    void reloadActivePlaybook(bool renamed);
+    // `renamed`, the editor is told to show the new name. `read`: the document just written to
+    // that file, already read (taken when it belongs to the active file, instead of reading).
+    void reloadActivePlaybook(bool renamed, std::optional<Playbook> read = std::nullopt);
 
     // The last "/" component of a file name without a final ".json".
     static QString nameFromFile(const QString& filename);

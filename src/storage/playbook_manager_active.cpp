@@ -115,7 +115,7 @@ void PlaybookManager::activatePlaybook(qint64 id) {
     checkEditable(id);
 }
 
-void PlaybookManager::reloadActivePlaybook(bool renamed) {
+void PlaybookManager::reloadActivePlaybook(bool renamed, std::optional<Playbook> read) {
     m_active.reset();
     if (m_activeId) {
         if (const auto row = m_registry.row(*m_activeId)) {
@@ -123,6 +123,7 @@ void PlaybookManager::reloadActivePlaybook(bool renamed) {
             m_activeFile = row->filename;
         }
     }
+    if (read && read->filename() == m_activeFile) m_active = std::move(read);
     getActivePlaybook();
     emit versionBaseNeeded();
     if (renamed) notifyEditor(QStringLiteral("loadPlaybookName"), {{"clear", true}});

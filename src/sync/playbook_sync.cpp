@@ -14,7 +14,9 @@
 #include "sync/confirmed_copies.h"
 #include "sync/full_sync.h"
 
-Json PlaybookSync::writeAsReceived(const QByteArray& body, const QString& fileTemplate) {
+Json PlaybookSync::writeAsReceived(const QByteArray& body, const QString& fileTemplate,
+                                   std::optional<Playbook>* read,
+                                   const QString& documentsDirectory) {
     QString reason;
     std::optional<Json> parsed = document::parseJson(body, &reason);
     if (parsed && !parsed->is_object()) reason = QStringLiteral("it is not a record");
@@ -26,6 +28,7 @@ Json PlaybookSync::writeAsReceived(const QByteArray& body, const QString& fileTe
         prepared["name"] = *name;
     for (const char* field : {"id", "updatedAt"})
         if (auto value = parsed->find(field); value != parsed->end()) prepared[field] = *value;
+    if (read && prepared.contains("name")) read->emplace(std::move(*parsed), documentsDirectory);
     parsed.reset();
     QTemporaryFile file(fileTemplate);
     file.setAutoRemove(false);
@@ -212,10 +215,15 @@ void PlaybookSync::upload(qint64 id, qint64 networkId, const Edits& edits,
             return;
         }
         const QString fileTemplate = m_files.downloadTemplate();
+        const QString directory = m_files.documentsDirectory();
+        // The copy read on the worker thread becomes the active document without a second read.
+        auto read = std::make_shared<std::optional<Playbook>>();
         m_network.download(
             networkId,
-            [fileTemplate](const QByteArray& body) { return writeAsReceived(body, fileTemplate); },
-            [this, id, networkId, passOn](const Json& answer) {
+            [fileTemplate, directory, read](const QByteArray& body) {
+                return writeAsReceived(body, fileTemplate, read.get(), directory);
+            },
+            [this, id, networkId, passOn, read](const Json& answer) {
                 if (!VantrelNetwork::isSuccess(answer)) {
                     if (VantrelNetwork::isFailure(answer)) passOn(SyncResult::fromService(answer));
                     return;
@@ -236,10 +244,14 @@ void PlaybookSync::upload(qint64 id, qint64 networkId, const Edits& edits,
                 // The copy goes into the playbook that was sent, which need not be active any
                 // more, under the device's name for it.
                 if (sent && sent->networkId == networkId && copy.contains("name")) {
-                    if (placeCopy(file, jsonutil::text(copy, "name"), *sent))
+                    const bool asReceived = jsonutil::text(copy, "name") == sent->friendlyName;
+                    const bool placed = placeCopy(file, jsonutil::text(copy, "name"), *sent);
+                    if (placed)
                         confirmed_copies::keepSaved(m_files.documentsDirectory(), networkId,
                                                     m_files.path(sent->filename));
-                    if (m_playbooks.activeId() == id) m_playbooks.reloadActivePlaybook(false);
+                    if (m_playbooks.activeId() == id)
+                        m_playbooks.reloadActivePlaybook(
+                            false, placed && asReceived ? std::move(*read) : std::nullopt);
                 } else {
                     QFile::remove(file);
                 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "document/playbook.h"
 #include "network/vantrel_network.h"
 #include "runtime/timeline.h"
 #include "shell/alerts.h"
@@ -66,7 +67,11 @@ public:
     // written as received into a new file made from `fileTemplate`, on the disk before anyone
     // renames it into place. The record {file, name, id, updatedAt}, or {refused: reason} /
     // {unwritten: reason}. The parsed tree dies there, off the app's thread.
-    static Json writeAsReceived(const QByteArray& body, const QString& fileTemplate);
+    // With `read`, the checked document is also kept there as a playbook of `documentsDirectory`
+    // (the caller reads it once the record has arrived).
+    static Json writeAsReceived(const QByteArray& body, const QString& fileTemplate,
+                                std::optional<document::Playbook>* read = nullptr,
+                                const QString& documentsDirectory = {});
     // Makes the renames and links made in `directory` durable.
     static void syncDirectory(const QString& directory);
 

@@ -274,6 +274,25 @@ TEST_F(SyncTest, EditsSavedWhileTheServiceWasDownGoUpWithTheNextActiveSync) {
     EXPECT_EQ(row(*d, QStringLiteral("Trips.json"))["updatedAt"], serviceCopy(*d, id)["updatedAt"]);
 }
 
+TEST_F(SyncTest, AfterAnUploadTheActiveDocumentIsTheFileAndNothingIsLeftToSend) {
+    auto d = coachDevice();
+    keep(*d, QStringLiteral("Trips"), 2);
+    renamePlay(*d, "Play 1", "Slant");
+    ASSERT_TRUE(succeeded(d->sync(QStringLiteral("active"))));
+    Playbook* active = d->manager().getActivePlaybook();
+    ASSERT_NE(active, nullptr);
+    const auto file = d->manager().openPlaybook(QStringLiteral("Trips.json"));
+    ASSERT_TRUE(file.has_value());
+    EXPECT_EQ(active->data(), file->data());
+    EXPECT_EQ(active->filename(), QStringLiteral("Trips.json"));
+    EXPECT_EQ(playNames(active->data()), (std::set<std::string>{"Slant", "Play 2"}));
+    // The confirmed version is the copy taken: with no edit since, nothing goes up.
+    const auto again = d->sync(QStringLiteral("active"));
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(again.back().kind, SyncResult::Kind::failure);
+    EXPECT_TRUE(again.back().action.isEmpty()) << again.back().action.toStdString();
+}
+
 TEST_F(SyncTest, AFullSyncUploadsUnsentEditsBeforeItDownloads) {
     auto d = coachDevice();
     const qint64 id = keep(*d, QStringLiteral("Trips"), 2);

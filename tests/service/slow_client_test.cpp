@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "connection_io.h"
 #include "service_fixture.h"
 
 using namespace service_test;
@@ -115,6 +116,21 @@ TEST_P(SlowClientTest, AHeadOrABodyThatTakesLongerThanItsTimeIsCutOff) {
         EXPECT_TRUE(closed) << c.what << ": still open after 4 s";
         EXPECT_NE(answer.find(c.answer), std::string::npos) << c.what << ": " << answer;
     }
+}
+
+TEST(ConnectionWait, AWaitThatGivesUpDoesSoOnlyOnceItsDeadlineHasPassed) {
+    // A remainder below a millisecond was once rounded to nothing: the wait gave up early, and
+    // a body cut off by its time was answered 400 instead of 408.
+    int sockets[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    int stop[2];
+    ASSERT_EQ(::pipe(stop), 0);
+    for (const std::chrono::microseconds ahead : {0us, 300us, 900us, 1500us, 5000us}) {
+        const auto deadline = service::Clock::now() + ahead;
+        EXPECT_FALSE(service::waitFor(sockets[0], POLLIN, deadline, stop[0]));
+        EXPECT_GE(service::Clock::now(), deadline) << ahead.count() << " us ahead";
+    }
+    for (int fd : {sockets[0], sockets[1], stop[0], stop[1]}) ::close(fd);
 }
 
 TEST_P(SlowClientTest, OneAddressHoldsAtMostItsShareOfConnections) {
