@@ -1,5 +1,7 @@
 #include "playbook_store.h"
 
+#include <QDateTime>
+
 #include "api_error.h"
 #include "clock.h"
 #include "document/backgrounds.h"
@@ -217,14 +219,26 @@ std::shared_ptr<std::mutex> PlaybookStore::turnsOf(qint64 id) {
 
 // The merge runs outside any transaction; the result is written only if the stored revision is
 // still the one merged into. Another instance may have written meanwhile: then merge again.
+bool PlaybookStore::uploaded(qint64 id, const std::string& uploadId) {
+    return !m_store
+                .select(
+                    QStringLiteral("SELECT 1 FROM uploads WHERE playbook_id = ? AND upload_id = ?"),
+                    {id, QString::fromStdString(uploadId)})
+                .empty();
+}
+
 std::string PlaybookStore::mergeContent(const SessionUser& user, qint64 id, const Json& content,
-                                        bool summaryOnly) {
+                                        bool summaryOnly, const std::string& uploadId) {
     const std::shared_ptr<std::mutex> turns = turnsOf(id);
     std::lock_guard turn(*turns);
     for (int attempt = 0;; ++attempt) {
         Loaded playbook = load(user, id, false);
         if (playbook.access == Access::ReadOnly)
             throw ApiError::forbidden("This playbook is shared read-only.");
+        // Sent again after its answer was lost: it is in the stored playbook already.
+        if (!uploadId.empty() && uploaded(id, uploadId))
+            return summaryOnly ? merge::summary(playbook.head).dump()
+                               : merge::answer(playbook.head, playbook.body);
         std::shared_ptr<Json> tree = m_cache.takeTree(playbook.head.id, playbook.revision);
         std::optional<Json> stored;
         if (tree)
@@ -239,10 +253,27 @@ std::string PlaybookStore::mergeContent(const SessionUser& user, qint64 id, cons
         playbook.body = merged.body;
         playbook.tree = std::make_shared<Json>(std::move(merged.document));
         const QString updatedAt = clock::after(playbook.head.updatedAt);
-        const int written = m_store.exec(
-            QStringLiteral("UPDATE playbooks SET name = ?, updated_at = ?, document = ?, "
-                           "revision = revision + 1 WHERE id = ? AND revision = ?"),
-            {playbook.head.name, updatedAt, playbook.body, playbook.head.id, playbook.revision});
+        int written = 0;
+        const auto write = [&] {
+            written = m_store.exec(
+                QStringLiteral("UPDATE playbooks SET name = ?, updated_at = ?, document = ?, "
+                               "revision = revision + 1 WHERE id = ? AND revision = ?"),
+                {playbook.head.name, updatedAt, playbook.body, playbook.head.id,
+                 playbook.revision});
+            if (written != 1 || uploadId.empty()) return;
+            // The key is stored with the merge it stands for, in one transaction; keys of
+            // more than a month ago are let go.
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            m_store.exec(QStringLiteral("DELETE FROM uploads WHERE playbook_id = ? AND at_ms < ?"),
+                         {id, now - qint64(31) * 24 * 3600 * 1000});
+            m_store.exec(QStringLiteral("INSERT INTO uploads (playbook_id, upload_id, at_ms) "
+                                        "VALUES (?, ?, ?)"),
+                         {id, QString::fromStdString(uploadId), now});
+        };
+        if (uploadId.empty())
+            write();
+        else
+            m_store.write(write);
         if (written == 1) {
             playbook.head.updatedAt = updatedAt;
             ++playbook.revision;
@@ -255,12 +286,14 @@ std::string PlaybookStore::mergeContent(const SessionUser& user, qint64 id, cons
     }
 }
 
-std::string PlaybookStore::update(const SessionUser& user, qint64 id, Json body, bool summaryOnly) {
+std::string PlaybookStore::update(const SessionUser& user, qint64 id, Json body, bool summaryOnly,
+                                  const std::string& uploadId) {
     if (!body.is_object()) throw ApiError::badRequest("The body must be a JSON object.");
     const bool renames = body.size() == 1 && body.contains("name");
     const bool shares = body.size() == 1 && body.contains("sharings");
     if (!renames && !shares)
-        return mergeContent(user, id, merge::contentOf(std::move(body), true), summaryOnly);
+        return mergeContent(user, id, merge::contentOf(std::move(body), true), summaryOnly,
+                            uploadId);
     Loaded playbook;
     m_store.write([&] {
         playbook = load(user, id, true);

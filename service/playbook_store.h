@@ -26,8 +26,10 @@ public:
     std::string create(const SessionUser& user, const Json& body);
     // A body of only `name` renames, of only `sharings` shares; anything else is content
     // (a change set or a whole document) merged into the stored document. The answer is the
-    // stored playbook, or with `summaryOnly` its fields as the list gives them.
-    std::string update(const SessionUser& user, qint64 id, Json body, bool summaryOnly = false);
+    // stored playbook, or with `summaryOnly` its fields as the list gives them. A merge that
+    // carries an `uploadId` already merged into this playbook is answered without merging again.
+    std::string update(const SessionUser& user, qint64 id, Json body, bool summaryOnly = false,
+                       const std::string& uploadId = {});
     void remove(const SessionUser& user, qint64 id);
 
 private:
@@ -44,7 +46,8 @@ private:
     void rename(Loaded& playbook, const Json& name);
     void share(Loaded& playbook, const Json& sharings);
     std::string mergeContent(const SessionUser& user, qint64 id, const Json& content,
-                             bool summaryOnly);
+                             bool summaryOnly, const std::string& uploadId);
+    bool uploaded(qint64 id, const std::string& uploadId);
     // The lock under which uploads to one playbook take turns in this instance.
     std::shared_ptr<std::mutex> turnsOf(qint64 id);
 

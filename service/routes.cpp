@@ -75,6 +75,15 @@ qint64 idOf(const Request& req) {
     return id;
 }
 
+// The key a client gives a change set (Vantrel-Upload-Id): up to 128 visible ASCII characters.
+std::string uploadIdOf(const Request& req) {
+    const std::string key = req.get_header_value("Vantrel-Upload-Id");
+    if (key.size() > 128 ||
+        !std::all_of(key.begin(), key.end(), [](char c) { return c > ' ' && c < 127; }))
+        throw ApiError::badRequest("Vantrel-Upload-Id must be up to 128 visible characters.");
+    return key;
+}
+
 std::string tokenOf(const Request& req) {
     return req.get_header_value("Vantrel-Session-Id");
 }
@@ -278,8 +287,8 @@ void Routes::install(httplib::Server& http) {
                  // so the playbook itself is not assembled and sent back.
                  const bool minimal = prefersMinimal(req);
                  if (minimal) res.set_header("Preference-Applied", "return=minimal");
-                 sendText(res,
-                          m_playbooks.update(user, id, body::parseObject(text(), limits), minimal));
+                 sendText(res, m_playbooks.update(user, id, body::parseObject(text(), limits),
+                                                  minimal, uploadIdOf(req)));
              }));
     http.Delete(R"(/api/playbooks/(\d+))", guarded([this](const Request& req, Response& res) {
                     const SessionUser user = m_users.authenticate(tokenOf(req));

@@ -109,6 +109,12 @@ const std::vector<std::vector<Step>> kMigrations = {
         "SELECT subject, min(at_ms), count(*) FROM login_failures GROUP BY subject",
         "DROP TABLE login_failures",
     },
+    {
+        // Uploads already merged, by the key the client sends with each change set: a change
+        // set sent again after its answer was lost is not merged twice (see PlaybookStore).
+        "CREATE TABLE uploads (playbook_id %ID% NOT NULL, upload_id TEXT NOT NULL, "
+        "at_ms %ID% NOT NULL, PRIMARY KEY (playbook_id, upload_id))",
+    },
 };
 
 QSqlQuery run(QSqlDatabase db, const QString& sql, const QVariantList& values) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <utility>
 
 #include "document/document_shape.h"
@@ -70,8 +71,19 @@ const EntryReport& LegacyUpdate::step() {
     if (isSession) {
         report.jsonFileName = sessionDocument();
     } else {
-        const Target target =
-            chooseTarget(QString::fromStdString(document["name"].get<std::string>()), m_taken);
+        // A conversion stopped after it wrote this document (the app was killed before the
+        // legacy file went) left it whole under its name: it is taken again, not copied
+        // beside under a numbered name.
+        const auto writtenBefore = [&](const Target& candidate) {
+            if (m_written.contains(candidate.fileName)) return false;
+            QFile file(m_root + QLatin1Char('/') + candidate.fileName);
+            if (!file.open(QIODevice::ReadOnly)) return false;
+            Json expected = document;
+            expected["name"] = candidate.name.toStdString();
+            return document::parseJson(file.readAll()) == std::optional<Json>(expected);
+        };
+        const Target target = chooseTarget(
+            QString::fromStdString(document["name"].get<std::string>()), m_taken, writtenBefore);
         document["name"] = target.name.toStdString();
         report.jsonFileName = target.fileName;
     }
@@ -83,13 +95,18 @@ const EntryReport& LegacyUpdate::step() {
         report.problems << error;
         report.status = EntryReport::Status::WriteFailed;
         report.jsonFileName.clear();
-        // A legacy playbook left in the root would stop every later start; the session
-        // database stops none and is tried again at the next conversion.
-        if (!isSession) setAside(report);
+        // A legacy playbook whose document can never be written would stop every later start,
+        // so it is set aside; on a full disk it stays, to be converted at the next launch that
+        // finds room (set aside, it would vanish from the coach's playbooks for good). The
+        // session database stops no start and is always tried again.
+        const bool diskFull =
+            QStorageInfo(m_root).bytesAvailable() < qint64(document.dump().size());
+        if (!isSession && !diskFull) setAside(report);
         m_reports.push_back(std::move(report));
         return m_reports.back();
     }
     m_taken.insert(report.jsonFileName);
+    m_written.insert(report.jsonFileName);
     if (m_registry && !isSession) {
         m_registry->playbookConverted(report.entry, report.jsonFileName, document);
     }

@@ -73,6 +73,7 @@ private:
     qsizetype m_next = 0;
     bool m_takenKnown = false;
     QSet<QString> m_taken;
+    QSet<QString> m_written;  // documents this run wrote
     std::vector<EntryReport> m_reports;
 };
 

@@ -49,10 +49,12 @@ QString fallbackDocumentName(const QString& entry) {
     return name.isEmpty() ? QStringLiteral("myPlayBook") : name;
 }
 
-Target chooseTarget(const QString& documentName, const QSet<QString>& taken) {
+Target chooseTarget(const QString& documentName, const QSet<QString>& taken,
+                    const std::function<bool(const Target&)>& isOwn) {
     const QSet<QString> takenFolded = folded(taken);
     Target target{documentName, document::fileKey(documentName) + QStringLiteral(".json")};
-    for (int n = 1; takenFolded.contains(target.fileName.toCaseFolded()); ++n) {
+    for (int n = 1;
+         takenFolded.contains(target.fileName.toCaseFolded()) && !(isOwn && isOwn(target)); ++n) {
         target.name = documentName + QLatin1Char(' ') + QString::number(n);
         target.fileName = document::fileKey(target.name) + QStringLiteral(".json");
     }

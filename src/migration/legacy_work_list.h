@@ -2,6 +2,7 @@
 // them: pure functions over names, so that the registry's names can be plugged in.
 #pragma once
 
+#include <functional>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -30,8 +31,9 @@ struct Target {
 
 // The file key of the name followed by ".json"; while that file name is taken (compared
 // without letter case), the name followed by a blank and 1, 2, … (the way a new playbook
-// avoids a clash).
-Target chooseTarget(const QString& documentName, const QSet<QString>& taken);
+// avoids a clash). A taken target that `isOwn` accepts is chosen all the same.
+Target chooseTarget(const QString& documentName, const QSet<QString>& taken,
+                    const std::function<bool(const Target&)>& isOwn = {});
 
 // The file name under which a set-aside file goes into the "invalid" directory: its own, or
 // "name 1.ext", "name 2.ext", … when that is taken there.

@@ -104,13 +104,15 @@ bool VantrelNetwork::allowed(const QUrl& url) const {
 }
 
 void VantrelNetwork::rawRequest(const QString& method, const Json& url, const Json& parameters,
-                                const QString& action, Callback callback) {
-    send(method, url, parameters, action, std::move(callback), nullptr, true);
+                                const QString& action, Callback callback,
+                                const QList<std::pair<QByteArray, QByteArray>>& headers) {
+    send(method, url, parameters, action, std::move(callback), nullptr, true, {}, headers);
 }
 
 void VantrelNetwork::send(const QString& method, const Json& url, const Json& parameters,
                           const QString& action, Callback callback, Prepare prepare, bool progress,
-                          std::function<void()> answered) {
+                          std::function<void()> answered,
+                          const QList<std::pair<QByteArray, QByteArray>>& headers) {
     static const QStringList kMethods = {QStringLiteral("DELETE"), QStringLiteral("GET"),
                                          QStringLiteral("POST"), QStringLiteral("PUT")};
     if (!kMethods.contains(method))
@@ -153,6 +155,7 @@ void VantrelNetwork::send(const QString& method, const Json& url, const Json& pa
     // Callers read only the id and the time of an update's answer: the service need not
     // assemble and send the whole playbook back.
     if (action == QStringLiteral("update")) request.setRawHeader("Prefer", "return=minimal");
+    for (const auto& [name, value] : headers) request.setRawHeader(name, value);
 
     QByteArray body;
     if (hasBody) {
@@ -404,32 +407,40 @@ void VantrelNetwork::create(Json document, Callback callback) {
                });
 }
 
-void VantrelNetwork::update(qint64 playbookId, Json document, Callback callback) {
+void VantrelNetwork::update(qint64 playbookId, Json document, const QString& uploadId,
+                            Callback callback) {
     const QString url = m_endPoint + QStringLiteral("playbooks/") + QString::number(playbookId);
     bool newCategory = false;
     if (document.contains("categories") && document["categories"].is_array())
         for (const Json& category : document["categories"])
             if (category.is_object() && category.value("_new", Json(false)) == Json(true))
                 newCategory = true;
-    const auto send = [this, url, callback](const Json& changes) {
+    // The new categories go first, under an id of their own.
+    const auto key = [&uploadId](const char* step) {
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        if (!uploadId.isEmpty()) headers.append({"Vantrel-Upload-Id", uploadId.toLatin1() + step});
+        return headers;
+    };
+    const auto send = [this, url, callback, headers = key("")](const Json& changes) {
         rawRequest(QStringLiteral("PUT"), url.toStdString(), stripLocalIds(changes),
-                   QStringLiteral("update"), callback);
+                   QStringLiteral("update"), callback, headers);
     };
     if (!newCategory) {
         send(document);
         return;
     }
     const Json categories = stripLocalIds(Json{{"categories", document["categories"]}});
-    rawRequest(QStringLiteral("PUT"), url.toStdString(), categories,
-               QStringLiteral("createCategories"),
-               [document = std::move(document), send, callback](const Json& result) mutable {
-                   if (result["success"] == true) {
-                       mergeNetworkIds(document, result["data"]);
-                       send(document);
-                   } else if (result["error"] != false) {
-                       if (callback) callback(result);
-                   }
-               });
+    rawRequest(
+        QStringLiteral("PUT"), url.toStdString(), categories, QStringLiteral("createCategories"),
+        [document = std::move(document), send, callback](const Json& result) mutable {
+            if (result["success"] == true) {
+                mergeNetworkIds(document, result["data"]);
+                send(document);
+            } else if (result["error"] != false) {
+                if (callback) callback(result);
+            }
+        },
+        key("-categories"));
 }
 
 void VantrelNetwork::rename(qint64 playbookId, const QString& newName, Callback callback) {

@@ -30,8 +30,10 @@ public:
     NetworkSession networkSession;
 
     // `method` one of DELETE, GET, POST, PUT and `url` a text, else std::logic_error.
+    // `headers` are added to the request's own.
     void rawRequest(const QString& method, const Json& url, const Json& parameters,
-                    const QString& action, Callback callback);
+                    const QString& action, Callback callback,
+                    const QList<std::pair<QByteArray, QByteArray>>& headers = {});
 
     // `credentials`: a record with `password` and `username` or `email`.
     void login(const Json& credentials, Callback callback);
@@ -53,7 +55,12 @@ public:
     void download(qint64 playbookId, Prepare prepare, Callback callback,
                   std::function<void()> answered = {});
     void create(Json document, Callback callback);
-    void update(qint64 playbookId, Json document, Callback callback);
+    void update(qint64 playbookId, Json document, Callback callback) {
+        update(playbookId, std::move(document), QString(), std::move(callback));
+    }
+    // `uploadId` names the change set (Vantrel-Upload-Id): the service merges one id once, so
+    // a change set sent again after its answer was lost is not applied twice.
+    void update(qint64 playbookId, Json document, const QString& uploadId, Callback callback);
     void rename(qint64 playbookId, const QString& newName, Callback callback);
     void share(qint64 playbookId, const Json& sharing, Callback callback);
     // The service's `delete` (a C++ keyword).
@@ -82,7 +89,8 @@ private:
     // (when given), and progress records only when `progress` is set.
     void send(const QString& method, const Json& url, const Json& parameters, const QString& action,
               Callback callback, Prepare prepare, bool progress,
-              std::function<void()> answered = {});
+              std::function<void()> answered = {},
+              const QList<std::pair<QByteArray, QByteArray>>& headers = {});
     void handleEvent(QNetworkReply* reply, const QString& action, const Callback& callback,
                      qint64 current, qint64 total);
     void handleFinished(QNetworkReply* reply, const QString& action, const Callback& callback,

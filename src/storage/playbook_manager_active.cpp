@@ -143,12 +143,15 @@ Playbook PlaybookManager::createPlaybook(const QString& name) {
         return !session && (entries.contains(file) || QFileInfo::exists(m_files.path(file)));
     });
     if (unused != base) playbook.set({{"name", unused.toStdString()}});
-    playbook.save();
-    if (session) return playbook;
+    if (session) {
+        playbook.save();
+        return playbook;
+    }
+    // The row first: stopped in between, the app finds a row without its file, which the next
+    // registry scan removes; a file without its row would stay unlisted for good.
     const qint64 id = registerPlaybook(playbook, false);
-    if (id > 0) {
-        activatePlaybook(id);
-    } else {
+    const bool saved = playbook.save();
+    if (id <= 0) {
         // The settings database is unusable (damaged, or the disk refuses it): the coach
         // works on the new playbook for this run instead of the app trying again and again.
         debug::consolePrint(QStringLiteral("(E) Can't register playbook ") + playbook.filename());
@@ -156,6 +159,9 @@ Playbook PlaybookManager::createPlaybook(const QString& name) {
         m_activeName = playbook.name();
         m_activeFile = playbook.filename();
         m_active = playbook;
+    } else if (saved) {
+        // Not written (a full disk): the active playbook stays; the next scan drops the row.
+        activatePlaybook(id);
     }
     return playbook;
 }

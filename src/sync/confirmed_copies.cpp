@@ -1,17 +1,20 @@
 #include "sync/confirmed_copies.h"
 
 #include <filesystem>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
 #include "document/document_shape.h"
+#include "shell/whole_file.h"
 
 namespace confirmed_copies {
 namespace {
 
-QString pathOf(const QString& documentsDirectory, qint64 networkId) {
+QString pathOf(const QString& documentsDirectory, qint64 networkId, const char* suffix = ".json") {
     return QDir(documentsDirectory)
-        .filePath(QStringLiteral("settings/network/%1.json").arg(networkId));
+        .filePath(QStringLiteral("settings/network/%1").arg(networkId) +
+                  QString::fromLatin1(suffix));
 }
 
 }  // namespace
@@ -21,6 +24,7 @@ bool keepSaved(const QString& documentsDirectory, qint64 networkId, const QStrin
     QDir(documentsDirectory).mkpath(QStringLiteral("settings/network"));
     const QString target = pathOf(documentsDirectory, networkId);
     QFile::remove(target);
+    QFile::remove(pathOf(documentsDirectory, networkId, ".sent.json"));
     std::error_code error;
     std::filesystem::create_hard_link(savedPath.toStdString(), target.toStdString(), error);
     return !error || QFile::copy(savedPath, target);
@@ -49,6 +53,31 @@ bool isFile(const QString& documentsDirectory, qint64 networkId, const QString& 
 
 void remove(const QString& documentsDirectory, qint64 networkId) {
     QFile::remove(pathOf(documentsDirectory, networkId));
+    QFile::remove(pathOf(documentsDirectory, networkId, ".sent.json"));
+}
+
+Json sent(const QString& documentsDirectory, qint64 networkId) {
+    QFile file(pathOf(documentsDirectory, networkId, ".sent.json"));
+    if (networkId <= 0 || !file.open(QIODevice::ReadOnly)) return Json::array();
+    std::optional<Json> uploads = document::parseJson(file.readAll());
+    return uploads && uploads->is_array() ? *uploads : Json::array();
+}
+
+bool keepSent(const QString& documentsDirectory, qint64 networkId, const Json& uploads) {
+    if (networkId <= 0) return false;
+    QDir(documentsDirectory).mkpath(QStringLiteral("settings/network"));
+    return whole_file::write(pathOf(documentsDirectory, networkId, ".sent.json"),
+                             QByteArray::fromStdString(uploads.dump()));
+}
+
+QString uploadId(qint64 networkId, const Json& confirmed, const Json& changes) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArray::number(networkId) + '\n');
+    hash.addData(
+        QByteArray::fromStdString(jsonutil::scalarText(confirmed, "updatedAt").toStdString()) +
+        '\n');
+    hash.addData(QByteArray::fromStdString(changes.dump()));
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 }  // namespace confirmed_copies

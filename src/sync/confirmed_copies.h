@@ -22,4 +22,16 @@ bool exists(const QString& documentsDirectory, qint64 networkId);
 bool isFile(const QString& documentsDirectory, qint64 networkId, const QString& path);
 void remove(const QString& documentsDirectory, qint64 networkId);
 
+// The id of an upload of `changes` made against `confirmed`: the same edits sent again from the
+// same confirmed copy get the same id, so the service merges them once; a later confirmed copy
+// (which a successful upload always brings) makes a new one.
+QString uploadId(qint64 networkId, const Json& confirmed, const Json& changes);
+
+// The change sets sent since the confirmed copy, oldest first ({changes, uploadId} each), kept
+// in "settings/network/<id>.sent.json" until a new confirmed copy is kept: an answer that was
+// lost leaves them there, so the next upload sends them again under their ids and builds its
+// own change set on top of them, and no record they add goes up twice.
+Json sent(const QString& documentsDirectory, qint64 networkId);
+bool keepSent(const QString& documentsDirectory, qint64 networkId, const Json& uploads);
+
 }  // namespace confirmed_copies

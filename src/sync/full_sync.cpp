@@ -111,7 +111,7 @@ void FullSync::pumpDownloads() {
         if (job.deleteOnService) {
             network.deletePlaybook(networkId, done);
         } else if (job.changes) {
-            network.update(networkId, *job.changes, [&network, networkId, done](const Json& r) {
+            m_sync.sendEdits(networkId, *job.changes, [&network, networkId, done](const Json& r) {
                 if (VantrelNetwork::isSuccess(r))
                     network.get(networkId, done);
                 else if (VantrelNetwork::isFailure(r))

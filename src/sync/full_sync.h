@@ -25,7 +25,7 @@ private:
     // Work started in list order.
     struct Job {
         std::size_t item = 0;
-        std::optional<Json> changes;  // edits of the device copy to upload first
+        std::optional<PlaybookSync::Edits> changes;  // edits of the device copy to upload first
         bool deleteOnService = false;
     };
 

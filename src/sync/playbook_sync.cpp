@@ -7,6 +7,7 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
+#include "document/change_set.h"
 #include "document/document_shape.h"
 #include "shell/debug.h"
 #include "storage/playbook_manager.h"
@@ -154,18 +155,62 @@ void PlaybookSync::syncActive(const Callback& callback) {
     }
     // The whole difference from the confirmed version, not only the newest snapshot: edits
     // saved while an earlier upload failed go up too.
-    auto changes = m_versions.pendingChanges(active->convertToTable());
-    if (!changes) {
+    const qint64 networkId = row->networkId.value_or(-1);
+    const auto edits = editsFrom(networkId, m_versions.confirmed(), active->convertToTable());
+    if (!edits) {
         finish(callback, SyncResult::failure());
         return;
     }
-    upload(row->id, row->networkId.value_or(-1), *changes, callback);
+    upload(row->id, networkId, *edits, callback);
 }
 
-void PlaybookSync::upload(qint64 id, qint64 networkId, const Json& changes,
+std::optional<PlaybookSync::Edits> PlaybookSync::editsFrom(qint64 networkId, const Json& confirmed,
+                                                           const Json& device) const {
+    Edits edits{Json::object(), QString(),
+                confirmed_copies::sent(m_files.documentsDirectory(), networkId)};
+    Json base = confirmed;
+    for (const Json& upload : edits.sent) base = change_set::apply(base, upload["changes"]);
+    auto changes = version_manager::contentDifference(base, device);
+    if (!changes && edits.sent.empty()) return std::nullopt;
+    if (changes) {
+        edits.changes = std::move(*changes);
+        edits.uploadId = confirmed_copies::uploadId(networkId, base, edits.changes);
+    }
+    return edits;
+}
+
+void PlaybookSync::sendEdits(qint64 networkId, const Edits& edits,
+                             const VantrelNetwork::Callback& done) {
+    Json uploads = edits.sent;
+    if (!edits.uploadId.isEmpty())
+        uploads.push_back(Json{{"changes", edits.changes}, {"uploadId", edits.uploadId}});
+    // Kept before anything goes: an answer lost on the way must not make these new again.
+    confirmed_copies::keepSent(m_files.documentsDirectory(), networkId, uploads);
+    auto next = std::make_shared<std::function<void(std::size_t)>>();
+    *next = [this, networkId, uploads, done, next](std::size_t i) {
+        const Json& upload = uploads[i];
+        const QString id = QString::fromStdString(upload["uploadId"].get<std::string>());
+        m_network.update(networkId, upload["changes"], id, [=, this](const Json& result) {
+            if (VantrelNetwork::isSuccess(result) && i + 1 < uploads.size()) {
+                (*next)(i + 1);
+                return;
+            }
+            if (VantrelNetwork::isFinal(result)) *next = nullptr;
+            // Refused by the service (a code, or a 4xx status): not stored, so not sent again.
+            const Json& error = result["error"];
+            if (error.is_string() || (error.is_number() && error.get<int>() / 100 == 4))
+                confirmed_copies::keepSent(m_files.documentsDirectory(), networkId,
+                                           Json(uploads.begin(), uploads.begin() + long(i)));
+            if (done) done(result);
+        });
+    };
+    (*next)(0);
+}
+
+void PlaybookSync::upload(qint64 id, qint64 networkId, const Edits& edits,
                           const Callback& callback) {
     auto passOn = [this, callback](const SyncResult& result) { finish(callback, result); };
-    m_network.update(networkId, changes, [this, id, networkId, passOn](const Json& result) {
+    sendEdits(networkId, edits, [this, id, networkId, passOn](const Json& result) {
         if (!VantrelNetwork::isSuccess(result)) {
             passOn(SyncResult::fromService(result));
             return;
@@ -286,7 +331,7 @@ void PlaybookSync::keepPlaybook(qint64 id, Callback callback) {
     });
 }
 
-std::optional<Json> PlaybookSync::unconfirmedEdits(const PlaybookRow& row) {
+std::optional<PlaybookSync::Edits> PlaybookSync::unconfirmedEdits(const PlaybookRow& row) {
     const auto networkId = row.serviceId();
     if (!row.isKept() || !networkId) return std::nullopt;
     const auto copy = confirmed_copies::load(m_files.documentsDirectory(), *networkId);
@@ -298,5 +343,5 @@ std::optional<Json> PlaybookSync::unconfirmedEdits(const PlaybookRow& row) {
     else if (auto opened = m_playbooks.openPlaybook(row.filename))
         device = opened->convertToTable();
     if (!device) return std::nullopt;
-    return version_manager::contentDifference(*copy, *device);
+    return editsFrom(*networkId, *copy, *device);
 }

@@ -50,7 +50,18 @@ public:
     // What the device copy of a kept row holds that the service has not confirmed (the confirmed
     // copy against the device document); nothing when the two agree. Rows without a confirmed
     // copy cannot tell and give nothing.
-    std::optional<Json> unconfirmedEdits(const PlaybookRow& row);
+    struct Edits {
+        Json changes;      // from the confirmed copy with `sent` applied; may be empty
+        QString uploadId;  // see confirmed_copies::uploadId
+        Json sent;         // change sets sent before without a confirmed answer
+    };
+    std::optional<Edits> unconfirmedEdits(const PlaybookRow& row);
+    // The edits that take `confirmed` to `device` for service playbook `networkId`.
+    std::optional<Edits> editsFrom(qint64 networkId, const Json& confirmed,
+                                   const Json& device) const;
+    // Sends `edits` (those sent before again, under their ids, then the new ones); `done` gets
+    // the final answer of the last update, or the first failure.
+    void sendEdits(qint64 networkId, const Edits& edits, const VantrelNetwork::Callback& done);
 
     // On a worker thread: the downloaded body checked for the shape of a playbook document and
     // written as received into a new file made from `fileTemplate`, on the disk before anyone
@@ -72,7 +83,7 @@ private:
 
     void syncActive(const Callback& callback);
     // Sends the edits of registry row `id` (service id `networkId`) and downloads it again.
-    void upload(qint64 id, qint64 networkId, const Json& changes, const Callback& callback);
+    void upload(qint64 id, qint64 networkId, const Edits& edits, const Callback& callback);
     // Clears busy and hands a final result to the callback.
     void finish(const Callback& callback, const SyncResult& result);
     // True when the service's copy of `listed` has the shape of a playbook document; otherwise

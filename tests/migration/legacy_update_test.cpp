@@ -254,3 +254,26 @@ TEST_F(LegacyUpdateTest, ValuesTheAppCannotReadAreLeftOutAndTheOriginalKept) {
     EXPECT_FALSE(written["plays"][0]["players"][0].contains("x"));
     EXPECT_TRUE(document::Playbook::open(s("Odd.json"), root()).playbook);
 }
+
+TEST_F(LegacyUpdateTest, ADocumentAStoppedConversionWroteIsTakenAgainNotCopiedBeside) {
+    fixtures::buildWeekOne(path(s("Week 1.vpb")));
+    ASSERT_TRUE(QFile::copy(path(s("Week 1.vpb")), path(s("Week 1.vpb.kept"))));
+    {
+        LegacyUpdate first(root(), migration::workList({s("Week 1.vpb")}), &registry);
+        ASSERT_EQ(first.step().jsonFileName, s("Week_1.json"));
+    }
+    // The app stopped after the document was written and before the legacy file went.
+    ASSERT_TRUE(QFile::rename(path(s("Week 1.vpb.kept")), path(s("Week 1.vpb"))));
+    // A different playbook of the same name still gets a numbered file.
+    ASSERT_TRUE(QFile::copy(path(s("Week 1.vpb")), path(s("Other.vpb"))));
+    {
+        LegacyDatabase other(path(s("Other.vpb")));
+        ASSERT_TRUE(other.exec(s("UPDATE plays SET name = 'Changed'")));
+    }
+    LegacyUpdate again(root(), migration::workList({s("Week 1.vpb"), s("Other.vpb")}), &registry);
+    EXPECT_EQ(again.step().jsonFileName, s("Week_1.json"));
+    EXPECT_EQ(again.step().jsonFileName, s("Week_1_1.json"));
+    EXPECT_TRUE(vpbFiles().isEmpty());
+    EXPECT_EQ(QDir(root()).entryList({s("*.json")}, QDir::Files),
+              QStringList({s("Week_1.json"), s("Week_1_1.json")}));
+}

@@ -44,6 +44,7 @@ public:
 
     std::string token;
     std::string appId = kAppId;
+    std::string uploadId;  // sent as Vantrel-Upload-Id when set
 
     Answer get(const std::string& path,
                const std::vector<std::pair<std::string, std::string>>& query = {}) {
@@ -72,6 +73,7 @@ private:
         httplib::Headers h{{"Accept-Version", "2.0.0"}, {"Accept", "application/json"}};
         if (!appId.empty()) h.emplace("Vantrel-Application-Id", appId);
         if (!token.empty()) h.emplace("Vantrel-Session-Id", token);
+        if (!uploadId.empty()) h.emplace("Vantrel-Upload-Id", uploadId);
         return h;
     }
     static Answer answer(const httplib::Result& result) {

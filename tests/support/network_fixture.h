@@ -31,9 +31,11 @@ inline bool waitFor(const std::function<bool()>& done, int ms = 20000) {
 
 // One device: its documents, settings, credentials, alerts and client.
 struct Device {
-    Device(const QString& endPoint, const QString& environment = QStringLiteral("development")) {
+    // `documents` replaces the device's own temporary directory when given.
+    Device(const QString& endPoint, const QString& environment = QStringLiteral("development"),
+           const QString& documents = {}) {
         app_config::Overrides overrides;
-        overrides.documentsDirectory = dir.path();
+        overrides.documentsDirectory = documents.isEmpty() ? dir.path() : documents;
         overrides.endPoint = endPoint;
         overrides.debugMode = false;
         config = app_config::load(environment, overrides);
