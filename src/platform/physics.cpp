@@ -115,6 +115,8 @@ bool PhysicsWorld::addBody(DisplayObject* object, const BodyOptions& options) {
     record->watch =
         QObject::connect(object, &QObject::destroyed, &m_context, [this, key] { destroy(key); });
     m_bodies.push_back(std::move(record));
+    ++m_unsettled;
+    settleIfPaused();
     return true;
 }
 
@@ -172,6 +174,20 @@ void PhysicsWorld::follow(Body& record) {
     record.x = object.x();
     record.y = object.y();
     record.at = record.body->GetPosition();
+    ++m_unsettled;
+    settleIfPaused();
+}
+
+void PhysicsWorld::settleIfPaused() {
+    constexpr int kMaxUnsettled = 256;
+    if (m_running || m_unsettled < kMaxUnsettled) return;
+    m_unsettled = 0;
+    m_world->Step(0, 0, 0);
+    // The contacts this found are reported at the next real step, as they would have been;
+    // those of bodies gone since are dropped now so that a long edit keeps none.
+    std::erase_if(m_events, [this](const Event& event) {
+        return find(event.a) == nullptr || find(event.b) == nullptr;
+    });
 }
 
 void PhysicsWorld::step() {
@@ -180,6 +196,7 @@ void PhysicsWorld::step() {
         if (record->object->x() != record->x || record->object->y() != record->y) follow(*record);
     }
     m_world->Step(static_cast<float>(kStepSeconds), kVelocityIterations, kPositionIterations);
+    m_unsettled = 0;
     for (const auto& record : m_bodies) {
         if (record->object.isNull()) continue;
         const b2Vec2 at = record->body->GetPosition();

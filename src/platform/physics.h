@@ -101,12 +101,17 @@ private:
     void follow(Body& record);
     void step();
     void report();
+    // While the world is paused nothing steps it, and Box2D keeps every body made or moved in a
+    // list that each removal searches, so editing would grow slower the longer it goes on. Past
+    // a bound the list is settled by a step of no time, which moves nothing.
+    void settleIfPaused();
 
     runtime::Timeline& m_timeline;
     runtime::Id m_frameListener = 0;
     bool m_running = false;
     uintptr_t m_lastSerial = 0;
     std::vector<Event> m_events;
+    int m_unsettled = 0;  // bodies made or moved since the world last stepped
     std::unique_ptr<Listener> m_listener;
     std::unique_ptr<b2World> m_world;
     std::vector<std::unique_ptr<Body>> m_bodies;  // in the order they were added

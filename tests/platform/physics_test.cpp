@@ -143,6 +143,30 @@ TEST_F(PhysicsTest, SensorContactsBeginAndEndWithTheirObjects) {
     EXPECT_EQ(standing->x(), 300);
 }
 
+// A long edit in a paused world (here 600 moves) is settled now and then without a step of time:
+// nothing moves, and the contacts of players that stand together are still reported once, at
+// the first step of the run, and none for a player removed before it.
+TEST_F(PhysicsTest, ALongPausedEditMovesNothingAndKeepsItsContactsForTheRun) {
+    DisplayObject* a = player(300, 300, teamBody("offense"));
+    DisplayObject* b = player(320, 300, teamBody("offense"));
+    DisplayObject* gone = player(500, 300, teamBody("offense"));
+    DisplayObject* c = player(520, 300, teamBody("offense"));
+    DisplayObject* moved = player(100, 600, teamBody("defense"));
+    for (int i = 0; i < 600; ++i) world.setPosition(moved, 100 + i % 2, 600);
+    timeline.advance(100);
+    EXPECT_TRUE(contacts.empty());
+    EXPECT_EQ(a->x(), 300);
+    EXPECT_EQ(b->x(), 320);
+    world.removeBody(gone);
+    world.start();
+    timeline.advance(1000.0 / 60);
+    ASSERT_EQ(contacts.size(), 1u);
+    EXPECT_EQ(contacts[0].phase, Contact::Phase::began);
+    EXPECT_TRUE(sameObjects(contacts[0], a, b));
+    EXPECT_EQ(a->x(), 300);  // teammates' sensors only meet
+    EXPECT_EQ(c->x(), 520);
+}
+
 TEST_F(PhysicsTest, TeamsPushOnlyTheirOpponents) {
     const struct {
         const char* mover;
