@@ -20,8 +20,12 @@ bool isWidget(const DisplayObject& object) {
            qobject_cast<const widgets::Slider*>(&object) != nullptr;
 }
 
+constexpr const char* kLabelProperty = "controlLabel";
+
 // The first text shown inside the object, front to back as a reader would see it.
 QString shownText(const DisplayObject& object) {
+    if (const QVariant label = object.property(kLabelProperty); label.isValid())
+        return label.toString();
     if (const auto* text = qobject_cast<const Text*>(&object)) return text->text();
     if (const auto* group = qobject_cast<const Group*>(&object)) {
         for (const DisplayObject* child : group->children()) {
@@ -39,6 +43,14 @@ bool unmasked(const DisplayObject& object, QPointF content) {
         if (!group->maskContains(content)) return false;
     return true;
 }
+
+}  // namespace
+
+void setControlLabel(DisplayObject* object, const QString& label) {
+    if (object != nullptr) object->setProperty(kLabelProperty, label);
+}
+
+namespace {
 
 void collect(const DisplayObject& object, const QRectF& screen, std::vector<Control>& out) {
     if (!isShown(object)) return;

@@ -24,6 +24,9 @@ struct Control {
     std::optional<QString> text;
 };
 
+// Gives a control whose text is part of its picture the label it shows, for the listing.
+void setControlLabel(DisplayObject* object, const QString& label);
+
 // Every visible control that listens for touches or taps and has a name or a label, or is one
 // of the kit's widgets, whose centre lies on the visible part of the stage and is not hidden by
 // the mask of an enclosing group. In drawing order:

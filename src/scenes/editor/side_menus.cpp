@@ -2,6 +2,7 @@
 
 #include "scenes/editor/play_animation.h"
 
+#include "platform/controls.h"
 #include "scenes/editor/button_touched.h"
 #include "scenes/editor/chalk.h"
 #include "scenes/editor/field.h"
@@ -61,12 +62,17 @@ void SideMenus::buildOptionsPanel() {
         return made;
     };
     m_attachNoteB = button("attachNoteB", "attachNotes", 120);
+    setControlLabel(m_attachNoteB, QStringLiteral("Notes"));
     m_emailSharingB = button("emailSharingB", "emailSharing", 200);
+    setControlLabel(m_emailSharingB, QStringLiteral("Share Play"));
     m_flipB = button("flipB", "flip", 280);
+    setControlLabel(m_flipB, QStringLiteral("Flip Left/Right"));
     m_flipB->setId(QStringLiteral("horizontal"));
     m_flipVert = button("flipVert", "flipUpDown", 360);
+    setControlLabel(m_flipVert, QStringLiteral("Flip Up/Down"));
     m_flipVert->setId(QStringLiteral("vertical"));
     m_settingsB = button("settingsB", "settings", 440);
+    setControlLabel(m_settingsB, QStringLiteral("Settings"));
     m_blackAndWhiteB = new Switch({.style = QStringLiteral("bw"),
                                    .x = x,
                                    .y = area.top + 520,
@@ -77,7 +83,9 @@ void SideMenus::buildOptionsPanel() {
                                        },
                                    .parent = panel});
     m_blackAndWhiteB->setObjectName(QStringLiteral("blackAndWhiteB"));
+    setControlLabel(m_blackAndWhiteB, QStringLiteral("Black & White"));
     m_chalkB = button("chalkB", "chalkB", 600);
+    setControlLabel(m_chalkB, QStringLiteral("Chalk"));
     panel->setAlpha(0);
     panel->setX(-201);
 }
@@ -90,19 +98,22 @@ void SideMenus::buildMainMenu() {
     const double x = area.right - 95;
     EditorFrame& editor = frame();
     // Each leaves the editor for its screen.
-    const auto button = [panel, x, &area, &editor](const char* name, const char* picture, double y,
-                                                   const char* scene, const char* effect) {
+    const auto button = [panel, x, &area, &editor](const char* name, const char* picture,
+                                                   const char* label, double y, const char* scene,
+                                                   const char* effect) {
         Picture* made = display::newImageRect(
             panel, QStringLiteral("images/ui/buttons/%1.png").arg(QLatin1String(picture)), 200, 50,
             {.x = x, .y = area.top + y});
         made->setObjectName(QLatin1String(name));
+        setControlLabel(made, QString::fromUtf8(label));
         buttonTouched(made, {.action = [&editor, scene, effect](DisplayObject*) {
                           editor.changeScene(QLatin1String(scene), QLatin1String(effect));
                       }});
     };
-    button("VantrelNetwork", "menuVTNetwork", 120, "vantrel_network", "slideDown");
-    button("VTContact", "menuContact", 200, "contact_us", "fade");
-    button("helpB", "tutorials", 280, "how_to", "fade");
+    button("VantrelNetwork", "menuVTNetwork", "Vantrel Network", 120, "vantrel_network",
+           "slideDown");
+    button("VTContact", "menuContact", "Contact Us", 200, "contact_us", "fade");
+    button("helpB", "tutorials", "Tutorials", 280, "how_to", "fade");
     panel->setX(kMainMenuOut);
 }
 
@@ -128,6 +139,7 @@ void SideMenus::buildSwitches() {
                     .onRelease = [this](Switch& pressed) { sideMenuPressed(pressed); },
                     .parent = toolbar});
     m_mainMenuOptions->setObjectName(QStringLiteral("mainMenuOptions"));
+    setControlLabel(m_mainMenuOptions, QStringLiteral("Menu"));
     top_bar::fitSkin(*m_mainMenuOptions, top_bar::kMainMenuWidth);
     display::newImageRect(m_mainMenuOptions, QStringLiteral("images/ui/buttons/appMenu.png"), 70,
                           54);

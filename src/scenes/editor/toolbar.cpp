@@ -1,5 +1,6 @@
 #include "scenes/editor/toolbar.h"
 
+#include "platform/controls.h"
 #include "scenes/editor/external_events.h"
 #include "scenes/editor/palette.h"
 #include "scenes/editor/panels.h"
@@ -99,6 +100,8 @@ void Toolbar::buildTopSwitches() {
                                 .onRelease = [this](Button&) { frame().rewindPlay(); },
                                 .parent = frame().layer(EditorLayer::toolbar)});
     m_buttonReset->setObjectName(QStringLiteral("buttonReset"));
+    setControlLabel(m_buttonReset, QStringLiteral("Reset"));
+    setControlLabel(m_buttonRun, QStringLiteral("Run"));
     m_buttonReset->setVisible(false);
     // The plays list and the save window open with their switches.
     m_playBookB = newSwitch("playBookB", QString(), QStringLiteral("playList"),
@@ -163,6 +166,8 @@ void Toolbar::buildToolSwitches() {
                            {"zoneLineB", "zoneLine", &m_zoneLineB},
                            {"passModeB", "passMode", &m_passModeB},
                            {"playerSettingsB", "playerSettings", &m_playerSettingsB}};
+    // The captions their pictures show.
+    const char* captions[] = {"Route", "Block", "Motion", "Shoot", "Zone", "Pass", "Player"};
     i = 1;
     for (const Entry& entry : tools) {
         const QString id = QLatin1String(entry.id);
@@ -175,6 +180,7 @@ void Toolbar::buildToolSwitches() {
                                            routeToolPressed(pressed);
                                    });
         display::newImageRect(button, QStringLiteral("images/ui/buttons/%1.png").arg(id), 50, 70);
+        setControlLabel(button, QLatin1String(captions[i - 1]));
         *entry.target = button;
         ++i;
     }
@@ -183,6 +189,7 @@ void Toolbar::buildToolSwitches() {
                         [this](Switch& pressed) { palettePressed(pressed); });
     m_trashIcon =
         display::newImageRect(m_trash, QStringLiteral("images/ui/buttons/trash.png"), 50, 70);
+    setControlLabel(m_trash, QStringLiteral("Trash"));
     m_trashIcon->setObjectName(QStringLiteral("trashIcon"));
     frame().setTrashIcon(m_trashIcon);
 }

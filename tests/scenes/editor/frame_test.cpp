@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editor_fixture.h"
+#include "platform/controls.h"
 #include "platform/display_visibility.h"
 #include "scenes/editor/field.h"
 #include "scenes/editor/top_bar.h"
@@ -499,4 +500,38 @@ TEST_F(EditorTest, AnEditorLeavesNothingOnTheStageWhenItGoes) {
     timeline.advance(600);
     // Only the screen now shown is left.
     EXPECT_EQ(stage.root()->numChildren(), 1);
+}
+
+// Buttons whose words are part of their pictures are listed under those words, so that a
+// script can tap them by what the coach reads.
+TEST_F(EditorTest, PictureButtonsAreListedUnderTheWordsTheyShow) {
+    open();
+    scenes.hideOverlay();  // the sign-up reminder
+    timeline.advance(400);
+    const std::pair<const char*, const char*> bars[] = {
+        {"Route", "normalLineB"},      {"Block", "tLineB"},   {"Motion", "motionLineB"},
+        {"Shoot", "shootLineB"},       {"Zone", "zoneLineB"}, {"Pass", "passModeB"},
+        {"Player", "playerSettingsB"}, {"Trash", "trash"},    {"Run", "buttonRun"},
+        {"Menu", "mainMenuOptions"}};
+    for (const auto& [label, name] : bars) {
+        const auto found = platform::findControl(stage, QString::fromLatin1(label));
+        ASSERT_TRUE(found.has_value()) << label;
+        EXPECT_EQ(found->name, QLatin1String(name)) << label;
+    }
+    tap(QStringLiteral("optionsButton"));
+    timeline.advance(400);
+    const std::pair<const char*, const char*> options[] = {
+        {"Notes", "attachNoteB"},     {"Share Play", "emailSharingB"},
+        {"Flip Left/Right", "flipB"}, {"Flip Up/Down", "flipVert"},
+        {"Settings", "settingsB"},    {"Black & White", "blackAndWhiteB"},
+        {"Chalk", "chalkB"}};
+    for (const auto& [label, name] : options) {
+        const auto found = platform::findControl(stage, QString::fromLatin1(label));
+        ASSERT_TRUE(found.has_value()) << label;
+        EXPECT_EQ(found->name, QLatin1String(name)) << label;
+    }
+    // Tapping by the words works the button.
+    tap(platform::findControl(stage, QStringLiteral("Settings"))->object);
+    timeline.advance(600);
+    EXPECT_TRUE(editor()->dumpState()["settingsWindow"]["open"].get<bool>());
 }
