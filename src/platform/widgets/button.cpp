@@ -24,8 +24,8 @@ Button::Button(const ButtonOptions& options)
     } else {
         QPixmap normal, over;
         if (theme != nullptr && owner != nullptr) {
-            normal = theme->frame(owner->pictures(), look.defaultFrame);
-            over = theme->frame(owner->pictures(), look.overFrame);
+            normal = theme->frame(owner->pictures(), look.defaultFrame, QSizeF(width, height));
+            over = theme->frame(owner->pictures(), look.overFrame, QSizeF(width, height));
         }
         m_default = new Picture(this, normal, width, height);
         m_over = new Picture(this, over, width, height);

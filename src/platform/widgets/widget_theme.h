@@ -53,6 +53,10 @@ struct Theme {
 
     // A frame cut from the sheet; null when the sheet or the frame is missing.
     QPixmap frame(Pictures& pictures, const QString& name) const;
+    // The frame made wider for a control of `size` (content units): its rounded ends keep their
+    // shape and only the middle is stretched. A frame as wide as the control, or wider, comes as
+    // it is.
+    QPixmap frame(Pictures& pictures, const QString& name, QSizeF size) const;
     const SwitchStyle* switchStyle(const QString& name) const;
 };
 
