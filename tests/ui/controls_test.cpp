@@ -85,3 +85,23 @@ TEST_F(ControlsTest, ASliderFollowsTheFingerBetweenZeroAndHundred) {
     drag(150, 400, 900, 400);
     EXPECT_EQ(slider->value(), 100);
 }
+
+// A wide button's frame keeps the skin's rounded ends pixel for pixel and stretches only its
+// middle; a button no wider than the frame takes it as it is.
+TEST_F(ControlsTest, AWideButtonsFrameKeepsItsEndsAndStretchesItsMiddle) {
+    const auto theme = widget_theme_vantrel::theme();
+    const QString name = theme->button.defaultFrame;
+    const QImage plain = theme->frame(stage.pictures(), name).toImage();
+    ASSERT_FALSE(plain.isNull());
+    const QImage wide = theme->frame(stage.pictures(), name, QSizeF(300, 44)).toImage();
+    ASSERT_EQ(wide.height(), plain.height());
+    EXPECT_EQ(wide.width(), std::lround(300.0 / 44 * plain.height()));
+    const int cap = plain.height() / 2;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < cap; ++x) {
+            ASSERT_EQ(wide.pixel(x, y), plain.pixel(x, y)) << x << "," << y;
+            ASSERT_EQ(wide.pixel(wide.width() - 1 - x, y), plain.pixel(plain.width() - 1 - x, y))
+                << x << "," << y;
+        }
+    EXPECT_EQ(theme->frame(stage.pictures(), name, QSizeF(40, 32)).toImage(), plain);
+}
