@@ -7,6 +7,8 @@
 //   MinimalWindow   bench/minimal_window.cpp: a 1024 × 768 widget, to its first frame.
 //   AppFirstFrame   `vantrel --first-frame-of splash` on a new documents directory: to the
 //                   app's first frame (the splash).
+//   AppSecondStart  the same on a documents directory an untimed start set up just before:
+//                   the usual start, without the first install's writes.
 //   AppEditorReady  `vantrel --first-frame-of editor` on a new documents directory: to the
 //                   first frame painted after the editor was built, less the splash's fixed
 //                   fade (SplashScene::kFadeMs) after which the splash moves on by itself.
@@ -80,13 +82,21 @@ void MinimalWindow(benchmark::State& state) {
     }
 }
 
-void runApp(benchmark::State& state, const char* scene, const std::string& name,
-            double fixedWaitMs) {
+std::map<QString, double> appFrameTimes(const char* scene, const QString& documents) {
+    return frameTimes(program("vantrel"), {QStringLiteral("--first-frame-of"), QLatin1String(scene),
+                                           QStringLiteral("--documents"), documents});
+}
+
+// `secondStart`: the documents directory was set up by an earlier, untimed start.
+void runApp(benchmark::State& state, const char* scene, const std::string& name, double fixedWaitMs,
+            bool secondStart = false) {
     for (auto _ : state) {
         QTemporaryDir documents;
-        const auto times = frameTimes(program("vantrel"),
-                                      {QStringLiteral("--first-frame-of"), QLatin1String(scene),
-                                       QStringLiteral("--documents"), documents.path()});
+        if (secondStart && appFrameTimes(scene, documents.path()).empty()) {
+            state.SkipWithError("the first start failed");
+            return;
+        }
+        const auto times = appFrameTimes(scene, documents.path());
         if (!times.contains(QLatin1String(scene))) {
             state.SkipWithError("the app did not paint the scene");
             return;
@@ -101,6 +111,10 @@ void AppFirstFrame(benchmark::State& state) {
     runApp(state, "splash", "AppFirstFrame", 0);
 }
 
+void AppSecondStart(benchmark::State& state) {
+    runApp(state, "splash", "AppSecondStart", 0, true);
+}
+
 void AppEditorReady(benchmark::State& state) {
     runApp(state, "editor", "AppEditorReady", SplashScene::kFadeMs);
 }
@@ -112,6 +126,11 @@ BENCHMARK(MinimalWindow)
     ->Iterations(1)
     ->Repetitions(kRepetitions);
 BENCHMARK(AppFirstFrame)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(kRepetitions);
+BENCHMARK(AppSecondStart)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
@@ -162,7 +181,7 @@ int main(int argc, char** argv) {
 
     const double minimal = median(g_samples["MinimalWindow"]);
     std::printf("\nmedians (ms): minimal window %.1f", minimal);
-    for (const char* name : {"AppFirstFrame", "AppEditorReady"}) {
+    for (const char* name : {"AppFirstFrame", "AppSecondStart", "AppEditorReady"}) {
         const double app = median(g_samples[name]);
         std::printf(", %s %.1f (%.2f×)", name, app, minimal > 0 ? app / minimal : 0.0);
     }
