@@ -120,26 +120,15 @@ void AppEditorReady(benchmark::State& state) {
 }
 
 constexpr int kRepetitions = 10;
-BENCHMARK(MinimalWindow)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(kRepetitions);
-BENCHMARK(AppFirstFrame)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(kRepetitions);
-BENCHMARK(AppSecondStart)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(kRepetitions);
-BENCHMARK(AppEditorReady)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(kRepetitions);
+
+// Each program start is one iteration, timed by the process's own first-frame line.
+void registerStart(const char* name, void (*run)(benchmark::State&)) {
+    benchmark::RegisterBenchmark(name, run)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(kRepetitions);
+}
 
 double median(std::vector<double> values) {
     if (values.empty()) return 0;
@@ -173,6 +162,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "app_start_bench: Xvfb did not start\n");
         return 1;
     }
+    registerStart("MinimalWindow", MinimalWindow);
+    registerStart("AppFirstFrame", AppFirstFrame);
+    registerStart("AppSecondStart", AppSecondStart);
+    registerStart("AppEditorReady", AppEditorReady);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
