@@ -1,9 +1,11 @@
 #include <cstdio>
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 
 #include "app/app_context.h"
+#include "app/first_frame_probe.h"
 #include "app/script_driver.h"
 #include "platform/native_alerts.h"
 #include "platform/stage_view.h"
@@ -41,6 +43,8 @@ int runScript(AppContext& app, const QString& script) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     VantrelApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationName(QStringLiteral("Vantrel Pro"));
@@ -59,7 +63,11 @@ int main(int argc, char** argv) {
     const QCommandLineOption api(QStringLiteral("api"),
                                  QStringLiteral("Base address of Vantrel Network."),
                                  QStringLiteral("URL"));
-    parser.addOptions({script, documents, api});
+    const QCommandLineOption firstFrame(
+        QStringLiteral("first-frame-of"),
+        QStringLiteral("Print when each scene is first painted; quit once SCENE is."),
+        QStringLiteral("SCENE"));
+    parser.addOptions({script, documents, api, firstFrame});
     parser.process(application);
 
     AppConfig config = app_config::load(app_config::overridesFrom(
@@ -93,6 +101,8 @@ int main(int argc, char** argv) {
                              app.appEvents.resume();
                          }
                      });
+    if (parser.isSet(firstFrame))
+        new FirstFrameProbe(view.viewport(), app.scenes, parser.value(firstFrame), sinceStart);
     view.show();
     runtime::TimelineDriver clock(app.timeline);
     clock.start();

@@ -66,8 +66,6 @@ signals:
     void finished(platform::EncodeResult result);
 
 private:
-    class Writer;
-
     void run();
     // The next frame, or none once finished with nothing left, or when cancelled.
     std::optional<QImage> takeFrame();
