@@ -99,6 +99,17 @@ void PlayExport::shareAnimation() {
         return;
     }
     frame().closePanels();
+    frame().context().alerts.showAlert(kShareLabel, kSizeText,
+                                       {kFullSize, kHalfSize, QStringLiteral("Cancel")},
+                                       [this](int pressed) {
+                                           if (pressed == 1 || pressed == 2)
+                                               shareAnimation(pressed == 2);
+                                       });
+}
+
+void PlayExport::shareAnimation(bool halfSize) {
+    if (isExporting() || frame().isReadOnly()) return;
+    frame().closePanels();
     frame().rewindPlay();
     OffscreenEditor& twin = hidden();
     playbook_export::FieldCopy copy =
@@ -113,7 +124,8 @@ void PlayExport::shareAnimation() {
     m_files.clear();
     m_export = std::make_unique<AnimationExport>(
         twin.editor(),
-        AnimationExport::Options{.outputs = m_outputs, .blackAndWhite = greyscale(frame())});
+        AnimationExport::Options{
+            .outputs = m_outputs, .halfSize = halfSize, .blackAndWhite = greyscale(frame())});
     if (!m_export->start()) {
         m_export.reset();
         frame().alertUser(editor_alerts::Alert::cantRun);

@@ -30,6 +30,9 @@ public:
     static inline const QString kWholePlaybook = QStringLiteral("Whole PlayBook");
     static inline const QString kOnlyCategory = QStringLiteral("Only %1");
     static inline const QString kFailedTitle = QStringLiteral("Can't Share");
+    static inline const QString kSizeText = QStringLiteral("How large should the clips be?");
+    static inline const QString kFullSize = QStringLiteral("1024 × 768");
+    static inline const QString kHalfSize = QStringLiteral("512 × 384");
     // Below the menu's own buttons and above the bottom bar (from 700 down), from the top.
     static constexpr double kShareY = 648;
     static constexpr double kPrintY = 683;
@@ -45,7 +48,9 @@ public:
 
     // Runs the play on the hidden field and encodes it; refused in a read-only playbook and
     // when nothing can run.
+    // Asks for the clips' size, then shares them.
     void shareAnimation();
+    void shareAnimation(bool halfSize);
     // Asks how to print (and, when the play on the field has a category, whether only that
     // category), then prints the active playbook.
     void printPlaybook();

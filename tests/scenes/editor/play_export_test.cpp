@@ -31,6 +31,11 @@ struct PlayExportTest : FieldTest {
         ASSERT_TRUE(button.has_value()) << label.toStdString();
         tap(button->bounds.center().x(), button->bounds.center().y());
     }
+    // Share Animation, answering its question about the clips' size.
+    void shareClips(bool halfSize = false) {
+        pressInOptions(PlayExport::kShareLabel);
+        alerts.press(halfSize ? PlayExport::kHalfSize : PlayExport::kFullSize);
+    }
     Json exportDump() const { return editor()->dumpState()["export"]; }
     std::string state() const { return exportDump()["state"].get<std::string>(); }
     // App frames until the clips are done (or `limit` frames): one frame of the clip each.
@@ -52,7 +57,7 @@ TEST_F(PlayExportTest, ShareAnimationStoresBothClipsWithTheProgressShown) {
     feature<SettingsValues>().setSharingValue(QStringLiteral("photo"));
     fieldWithARoute(QStringLiteral("Go Route"));
     const Json fieldBefore = field();
-    pressInOptions(PlayExport::kShareLabel);
+    shareClips();
     EXPECT_EQ(state(), "encoding");
     MessageBox* box = editor()->messageBox();
     ASSERT_NE(box, nullptr);
@@ -85,12 +90,34 @@ TEST_F(PlayExportTest, ShareAnimationStoresBothClipsWithTheProgressShown) {
               QStringLiteral("Your play was added to your photo gallery."));
 }
 
+// The coach chooses the clips' size; Cancel at that question shares nothing.
+TEST_F(PlayExportTest, TheClipsComeAtTheChosenSizeOrNotAtAll) {
+    open();
+    feature<SettingsValues>().setSharingValue(QStringLiteral("email"));
+    fieldWithARoute(QStringLiteral("Go Route"));
+    pressInOptions(PlayExport::kShareLabel);
+    ASSERT_FALSE(alerts.shown().empty());
+    EXPECT_EQ(alerts.shown().back().text, PlayExport::kSizeText);
+    alerts.press(QStringLiteral("Cancel"));
+    runFrames();
+    EXPECT_TRUE(mail.shown().empty());
+    EXPECT_FALSE(exporter().isExporting());
+    shareClips(true);
+    runFrames();
+    ASSERT_EQ(mail.shown().size(), 1u);
+    for (const auto& clip : mail.shown().front().attachments) {
+        const ClipInfo info = probeClip(clip.path);
+        EXPECT_EQ(info.width, 512) << clip.path.toStdString();
+        EXPECT_EQ(info.height, 384) << clip.path.toStdString();
+    }
+}
+
 // By mail the clips are attached with their types.
 TEST_F(PlayExportTest, ByMailBothClipsAreAttached) {
     open();
     feature<SettingsValues>().setSharingValue(QStringLiteral("email"));
     fieldWithARoute(QStringLiteral("Go Route"));
-    pressInOptions(PlayExport::kShareLabel);
+    shareClips();
     runFrames();
     ASSERT_EQ(mail.shown().size(), 1u);
     const auto& attached = mail.shown().front().attachments;
@@ -110,7 +137,7 @@ TEST_F(PlayExportTest, UnnamedPlaysAreSharedAsMyPlay) {
     for (const QString& name : {QString(), QStringLiteral("savedSessionPlay")}) {
         players().clearField();
         fieldWithARoute(name);
-        pressInOptions(PlayExport::kShareLabel);
+        shareClips();
         runFrames();
         ASSERT_EQ(mail.shown().size(), static_cast<size_t>(++shares));
         EXPECT_EQ(mail.shown().back().attachments.front().path,
@@ -123,7 +150,7 @@ TEST_F(PlayExportTest, UnnamedPlaysAreSharedAsMyPlay) {
 TEST_F(PlayExportTest, CancellingLeavesNoPartialFile) {
     open();
     fieldWithARoute(QStringLiteral("Go Route"));
-    pressInOptions(PlayExport::kShareLabel);
+    shareClips();
     for (int i = 0; i < 10; ++i) timeline.advance(1000.0 / 60);
     ASSERT_EQ(state(), "encoding");
     tap(QStringLiteral("exportCancelB"));
@@ -186,7 +213,7 @@ TEST_F(PlayExportTest, ReadOnlyPlaybooksShareNoAnimation) {
     fieldWithARoute(QStringLiteral("Go Route"));
     editor()->setEditable(false);
     EXPECT_DOUBLE_EQ(control(QStringLiteral("shareAnimationB"))->alpha(), 0.5);
-    pressInOptions(PlayExport::kShareLabel);
+    shareClips();
     EXPECT_EQ(state(), "idle");
     EXPECT_FALSE(exporter().isExporting());
     ASSERT_FALSE(alerts.shown().empty());
