@@ -9,6 +9,7 @@
 #include "scenes/editor/routes.h"
 #include "scenes/editor/save_window.h"
 #include "scenes/editor/top_bar.h"
+#include "scenes/panel_look.h"
 #include "scenes/scene_context.h"
 #include "ui/activity_spinner.h"
 
@@ -17,12 +18,6 @@ using platform::widgets::Switch;
 using platform::widgets::TableRow;
 using platform::widgets::TableRowEvent;
 using platform::widgets::TableView;
-
-namespace {
-
-const QColor kOrange(255, 160, 0);
-
-}  // namespace
 
 void PlaysList::create() {
     const VisibleArea& area = frame().area();
@@ -148,7 +143,9 @@ void PlaysList::fillPlayList() {
         m_list->insertRow({.id = QString::number(id),
                            .height = kPlayRowHeight,
                            .title = jsonutil::text(row, "name"),
-                           .color = isCurrent ? std::optional<QColor>(kOrange) : std::nullopt});
+                           .color = isCurrent
+                                        ? std::optional<QColor>(panel_look::paletteColor("orange"))
+                                        : std::nullopt});
     }
 }
 
@@ -158,7 +155,7 @@ void PlaysList::renderRow(TableRow& row) {
         {.text = row.title(), .fontSize = row.isCategory() ? 15.0 : 20.0, .bold = row.isCategory()},
         {.x = 16, .y = row.rowHeight() / 2, .anchorX = 0});
     // Header rows are titled in orange; the current play's row has an orange background.
-    if (row.isCategory()) title->setFillColor(kOrange);
+    if (row.isCategory()) title->setFillColor(panel_look::paletteColor("orange"));
 }
 
 void PlaysList::rowTouched(TableRowEvent& event) {

@@ -12,6 +12,7 @@
 #include "scenes/editor/players.h"
 #include "scenes/editor/routes.h"
 #include "scenes/editor/top_bar.h"
+#include "scenes/panel_look.h"
 #include "scenes/scene_context.h"
 
 using namespace platform;
@@ -23,7 +24,6 @@ using platform::widgets::TableView;
 
 namespace {
 
-const QColor kOrange(255, 160, 0);
 const QString kNewCategory = QStringLiteral("New Category");
 
 std::optional<QString> unlessEmpty(const QString& text) {
@@ -177,7 +177,7 @@ void SaveWindow::fillRows() {
                            .height = kRowHeight,
                            .title = name,
                            .color = !current.isEmpty() && name == current
-                                        ? std::optional<QColor>(kOrange)
+                                        ? std::optional<QColor>(panel_look::paletteColor("orange"))
                                         : std::nullopt});
     if (m_newCategory) m_newCategory->toFront();
 }

@@ -9,6 +9,7 @@
 #include "scenes/editor/players.h"
 #include "scenes/editor/settings_values.h"
 #include "scenes/editor/side_menus.h"
+#include "scenes/panel_look.h"
 #include "scenes/scene_context.h"
 
 using namespace platform;
@@ -49,8 +50,6 @@ const std::vector<Section>& sections() {
     };
     return all;
 }
-
-const QColor kOrange(255, 160, 0);
 
 // "Top", "Mid" or "Bottom": the row's picture by its place in its section.
 QString place(size_t index, size_t count) {
@@ -102,7 +101,7 @@ void SettingsWindow::openSettings() {
     Text* title = display::newText(
         m_content,
         {.text = QStringLiteral("Settings"), .y = top + 44, .fontSize = 20, .bold = true});
-    title->setFillColor(kOrange);
+    title->setFillColor(panel_look::paletteColor("orange"));
     auto* done = new widgets::Button({.x = kWindowWidth / 2 - 52,
                                       .y = top + 44,
                                       .width = 70,
@@ -159,7 +158,7 @@ void SettingsWindow::renderRow(TableRow& row) {
     if (row.isCategory()) {
         Text* header = display::newText(&row, {.text = row.title(), .fontSize = 17, .bold = true},
                                         {.x = 8, .y = middle, .anchorX = 0});
-        header->setFillColor(kOrange);
+        header->setFillColor(panel_look::paletteColor("orange"));
         return;
     }
     const SettingsValues* settings = frame().feature<SettingsValues>();
@@ -199,7 +198,7 @@ void SettingsWindow::renderRow(TableRow& row) {
         Text* mark =
             display::newText(&row, {.text = QStringLiteral("\u2713"), .fontSize = 22, .bold = true},
                              {.x = kListWidth - 24, .y = middle});
-        mark->setFillColor(kOrange);
+        mark->setFillColor(panel_look::paletteColor("orange"));
         mark->setObjectName(QStringLiteral("checkMark"));
     }
 }
