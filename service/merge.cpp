@@ -55,6 +55,7 @@ Merged mergeUpload(Json stored, const Json& content, const body::Limits& limits)
         if (storedWasSound)
             throw ApiError::badRequest("The playbook would not be valid: " + fault->toStdString() +
                                        ".");
+        merged.repaired = true;
         for (const QString& dropped : document::repairShape(merged.document))
             std::fprintf(stderr, "(W) a stored playbook lost a value of the wrong shape: %s\n",
                          qPrintable(dropped));

@@ -25,6 +25,7 @@ struct Merged {
     Json document;                // without service fields
     QByteArray body;              // its stored form
     std::optional<QString> name;  // the new name the content carried
+    bool repaired = false;        // values of the wrong shape stored earlier were dropped
 };
 
 // `content` (from contentOf) merged into a stored document, checked before anything is stored:

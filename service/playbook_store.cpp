@@ -248,6 +248,7 @@ std::string PlaybookStore::mergeContent(const SessionUser& user, qint64 id, cons
                 std::string_view(playbook.body.constData(), size_t(playbook.body.size())));
         if (!stored) throw StoreError("a stored playbook cannot be read");
         merge::Merged merged = merge::mergeUpload(std::move(*stored), content, m_limits);
+        const QString basedOn = playbook.head.updatedAt;
         if (merged.name && playbook.access == Access::Owner && !merged.name->isEmpty())
             playbook.head.name = *merged.name;
         playbook.body = merged.body;
@@ -279,8 +280,13 @@ std::string PlaybookStore::mergeContent(const SessionUser& user, qint64 id, cons
             ++playbook.revision;
             // Only now that it is written may other readers see this revision.
             m_cache.put(playbook.head.id, playbook.revision, playbook.body, playbook.tree);
-            if (summaryOnly) return merge::summary(playbook.head).dump();
-            return merge::answer(playbook.head, playbook.body);
+            if (!summaryOnly) return merge::answer(playbook.head, playbook.body);
+            // What the client needs to apply its own change set to its copy of `basedOn`
+            // instead of fetching the playbook again.
+            Json summary = merge::summary(playbook.head);
+            summary["basedOn"] = basedOn;
+            summary["exact"] = !merged.repaired;
+            return summary.dump();
         }
         if (attempt >= 20) throw StoreError("the playbook keeps changing while it is merged");
     }

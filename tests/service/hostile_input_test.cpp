@@ -144,6 +144,16 @@ TEST_P(HostileInputTest, ValuesOfTheWrongShapeStoredEarlierAreDroppedByTheNextUp
               Json::parse(R"([{"id":1,"name":"Slant"},{"id":2,"name":"Dive"}])"));
     EXPECT_FALSE(merged.body.contains("categories"));
     EXPECT_EQ(ann.get(path).body, merged.body);
+
+    // A minimal answer tells the client the stored document is not its own merge.
+    storeAsBefore(R"({"plays":[{"id":1,"name":"Slant"},5]})");
+    ann.preferMinimal = true;
+    for (bool exact : {false, true}) {
+        Answer repaired = ann.put(path, Json::parse(R"({"plays":[{"id":1,"name":"Post"}]})"));
+        ASSERT_EQ(repaired.status, 200) << repaired.body.dump();
+        EXPECT_EQ(repaired.body["exact"], exact);
+        EXPECT_TRUE(repaired.body["basedOn"].is_string());
+    }
 }
 
 // A raw exchange on a fresh connection: what the service answered before closing, or before

@@ -218,6 +218,55 @@ TEST_P(MergeTest, AnUploadThatPrefersAMinimalAnswerGetsTheSummaryAndStoresTheSam
     EXPECT_EQ(whole.body["plays"].size(), 2u);
 }
 
+// Without the service fields: what a client merges its change set into.
+Json contentPart(Json playbook) {
+    for (const char* field : {"id", "name", "updatedAt", "owner", "ownerId", "shared", "sharings"})
+        playbook.erase(field);
+    return playbook;
+}
+
+TEST_P(MergeTest, AMinimalAnswerNamesTheVersionMergedIntoSoTheClientCanMergeItself) {
+    Client ann = user("ann");
+    const std::string path = makeBook(ann);
+    Json copy = ann.get(path).body;  // the client's confirmed copy
+    ann.preferMinimal = true;
+    const Json changes[] = {
+        Json::parse(R"({"plays":[{"id":1,"name":"Slant 2","players":[{"id":1,"x":0.6,
+            "routes":[{"id":1,"routePoints":[{"id":2,"_delete":true},{"_new":true,"x":0.9}]}]}]},
+            {"_new":true,"name":"Dive"}],"categories":[{"_new":true,"name":"Short"}]})"),
+        Json::parse(
+            R"({"plays":[{"id":2,"_delete":true}],"backgrounds":[{"id":3,"_delete":true}]})"),
+        Json::parse(R"({"name":"Renamed","plays":[{"id":1,"categoryId":1}]})"),
+    };
+    for (const Json& change : changes) {
+        const Answer a = ann.put(path, change);
+        ASSERT_EQ(a.status, 200) << a.body.dump();
+        EXPECT_FALSE(a.body.contains("plays"));
+        EXPECT_EQ(a.body["basedOn"], copy["updatedAt"]) << change.dump();
+        EXPECT_EQ(a.body["exact"], true);
+        EXPECT_GT(a.body["updatedAt"].get<std::string>(), copy["updatedAt"].get<std::string>());
+        const Json stored = ann.get(path).body;
+        Json mine = change_set::mergeStored(contentPart(copy), change);
+        mine.erase("name");
+        EXPECT_EQ(mine, contentPart(stored)) << change.dump();
+        EXPECT_EQ(a.body["name"], stored["name"]);
+        copy = stored;
+    }
+    EXPECT_EQ(copy["name"], "Renamed");
+
+    // Answered again from its upload id, nothing was merged into anything.
+    ann.uploadId = "u1";
+    const Json added = Json::parse(R"({"plays":[{"_new":true,"name":"Post"}]})");
+    const Answer first = ann.put(path, added);
+    ASSERT_EQ(first.status, 200);
+    EXPECT_EQ(first.body["basedOn"], copy["updatedAt"]);
+    const Answer again = ann.put(path, added);
+    ASSERT_EQ(again.status, 200);
+    EXPECT_EQ(again.body["updatedAt"], first.body["updatedAt"]);
+    EXPECT_FALSE(again.body.contains("basedOn")) << again.body.dump();
+    EXPECT_FALSE(again.body.contains("exact"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, MergeTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          backendName);
 

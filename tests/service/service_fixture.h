@@ -44,7 +44,8 @@ public:
 
     std::string token;
     std::string appId = kAppId;
-    std::string uploadId;  // sent as Vantrel-Upload-Id when set
+    std::string uploadId;        // sent as Vantrel-Upload-Id when set
+    bool preferMinimal = false;  // sends Prefer: return=minimal
 
     Answer get(const std::string& path,
                const std::vector<std::pair<std::string, std::string>>& query = {}) {
@@ -74,6 +75,7 @@ private:
         if (!appId.empty()) h.emplace("Vantrel-Application-Id", appId);
         if (!token.empty()) h.emplace("Vantrel-Session-Id", token);
         if (!uploadId.empty()) h.emplace("Vantrel-Upload-Id", uploadId);
+        if (preferMinimal) h.emplace("Prefer", "return=minimal");
         return h;
     }
     static Answer answer(const httplib::Result& result) {
