@@ -1,17 +1,14 @@
-// Stored documents by playbook id and revision, so that reading a large playbook does not fetch
-// it from the database each time, and the parsed tree of a playbook being edited, so that the
-// next merge need not parse it again. Shared by the worker threads; holds about `maxBytes`.
-// Entries are only put after their transaction committed, and a revision never repeats.
+// Stored bodies by playbook id and revision, so that reading a large playbook does not assemble
+// it from its rows each time. Shared by the worker threads; holds about `maxBytes`. Entries are
+// only put after their transaction committed, and a revision never repeats; several instances
+// may share one database, so an entry answers only for the revision it was made from.
 #pragma once
 
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
 
 #include <QByteArray>
-
-#include "shell/json.h"
 
 namespace service {
 
@@ -26,39 +23,33 @@ public:
         return it->second.body;  // implicitly shared: no copy of the bytes
     }
 
-    // The tree of that revision for the caller alone (it will change it), or nothing.
-    std::shared_ptr<Json> takeTree(qint64 id, qint64 revision) {
-        std::lock_guard lock(m_mutex);
-        auto it = m_entries.find(id);
-        if (it == m_entries.end() || it->second.revision != revision) return nullptr;
-        m_bytes -= cost(it->second) - it->second.body.size();
-        return std::move(it->second.tree);
-    }
-
-    void put(qint64 id, qint64 revision, const QByteArray& body,
-             std::shared_ptr<Json> tree = nullptr) {
+    void put(qint64 id, qint64 revision, const QByteArray& body) {
         std::lock_guard lock(m_mutex);
         auto it = m_entries.find(id);
         if (it != m_entries.end()) {
             if (it->second.revision > revision) return;
-            m_bytes -= cost(it->second);
+            m_bytes -= it->second.body.size();
             m_entries.erase(it);
         }
-        Entry entry{revision, body, std::move(tree)};
-        if (cost(entry) > m_maxBytes) return;
-        if (m_bytes + cost(entry) > m_maxBytes) {
+        if (body.size() > m_maxBytes) return;
+        if (m_bytes + body.size() > m_maxBytes) {
             m_entries.clear();  // crude but bounded; the database has everything
             m_bytes = 0;
         }
-        m_bytes += cost(entry);
-        m_entries[id] = std::move(entry);
+        m_bytes += body.size();
+        m_entries[id] = {revision, body};
+    }
+
+    // The body of `from` stands for `to` as well (a change of the service fields only).
+    void carry(qint64 id, qint64 from, qint64 to) {
+        if (auto body = find(id, from)) put(id, to, *body);
     }
 
     void drop(qint64 id) {
         std::lock_guard lock(m_mutex);
         auto it = m_entries.find(id);
         if (it == m_entries.end()) return;
-        m_bytes -= cost(it->second);
+        m_bytes -= it->second.body.size();
         m_entries.erase(it);
     }
 
@@ -66,10 +57,7 @@ private:
     struct Entry {
         qint64 revision = 0;
         QByteArray body;
-        std::shared_ptr<Json> tree;
     };
-    // A parsed tree takes about eight times the bytes of its text.
-    static qsizetype cost(const Entry& entry) { return entry.body.size() * (entry.tree ? 9 : 1); }
     std::mutex m_mutex;
     std::unordered_map<qint64, Entry> m_entries;
     qsizetype m_bytes = 0;

@@ -61,17 +61,21 @@ Merged mergeUpload(Json stored, const Json& content, const body::Limits& limits)
                          qPrintable(dropped));
     }
     // Every stored playbook could be uploaded whole in one body.
-    if (body::countRecords(merged.document) > limits.maxRecords)
-        throw ApiError(
-            413, "PayloadTooLargeError",
-            "The playbook would hold more than " + std::to_string(limits.maxRecords) + " records.");
+    if (body::countRecords(merged.document) > limits.maxRecords) throw tooManyRecords(limits);
     // The stored tree holds no service fields: contentOf kept only the name, taken out above.
     merged.body = QByteArray::fromStdString(merged.document.dump());
-    if (size_t(merged.body.size()) > limits.maxBytes)
-        throw ApiError(
-            413, "PayloadTooLargeError",
-            "The playbook would be larger than " + std::to_string(limits.maxBytes) + " bytes.");
+    if (size_t(merged.body.size()) > limits.maxBytes) throw tooManyBytes(limits);
     return merged;
+}
+
+ApiError tooManyRecords(const body::Limits& limits) {
+    return {413, "PayloadTooLargeError",
+            "The playbook would hold more than " + std::to_string(limits.maxRecords) + " records."};
+}
+
+ApiError tooManyBytes(const body::Limits& limits) {
+    return {413, "PayloadTooLargeError",
+            "The playbook would be larger than " + std::to_string(limits.maxBytes) + " bytes."};
 }
 
 Json summary(const Head& head) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <string>
 
+#include "api_error.h"
 #include "request_body.h"
 #include "shell/json.h"
 
@@ -32,6 +33,10 @@ struct Merged {
 // ApiError 400 when the result has not the shape of a playbook document (document::shapeError)
 // and 413 when it would hold more records or bytes than one body may.
 Merged mergeUpload(Json stored, const Json& content, const body::Limits& limits);
+
+// The 413 answers for a playbook that would outgrow one body.
+ApiError tooManyRecords(const body::Limits& limits);
+ApiError tooManyBytes(const body::Limits& limits);
 
 struct Head {
     qint64 id = 0;

@@ -8,6 +8,7 @@
 #include "document/change_set.h"
 #include "document/document_shape.h"
 #include "request_body.h"
+#include "row_merge.h"
 
 namespace service {
 namespace {
@@ -64,34 +65,37 @@ Json PlaybookStore::sharingsOf(qint64 id) {
 }
 
 PlaybookStore::Loaded PlaybookStore::load(const SessionUser& user, qint64 id, bool lock) {
-    // Outside a transaction the document may change between the two reads: then read again.
+    auto row = m_store.selectOne(
+        QStringLiteral("SELECT p.id, p.name, p.updated_at, u.username, p.owner_id, p.revision, "
+                       "p.plays_at, p.sound, p.play_count, p.doc_records, p.doc_bytes FROM "
+                       "playbooks p JOIN users u ON u.id = p.owner_id WHERE p.id = ?") +
+            (lock ? m_store.forUpdate(QStringLiteral("p")) : QString()),
+        {id});
+    // Those without access learn nothing, not even that the playbook exists.
+    if (!row) throw ApiError::notFound("No such playbook.");
+    Loaded loaded;
+    loaded.head = {(*row)[0].toLongLong(), (*row)[1].toString(),   (*row)[2].toString(),
+                   (*row)[3].toString(),   (*row)[4].toLongLong(), sharingsOf(id)};
+    loaded.revision = (*row)[5].toLongLong();
+    loaded.stored = {(*row)[6].toLongLong(), (*row)[7].toLongLong() != 0, (*row)[8].toLongLong(),
+                     (*row)[9].toLongLong(), (*row)[10].toLongLong()};
+    loaded.access = accessOf(user, loaded.head.ownerId, loaded.head.sharings);
+    if (loaded.access == Access::None) throw ApiError::notFound("No such playbook.");
+    return loaded;
+}
+
+std::optional<QByteArray> PlaybookStore::bodyOf(const Loaded& playbook) {
+    if (auto cached = m_cache.find(playbook.head.id, playbook.revision)) return cached;
+    auto body = rows::assembled(m_store, playbook.head.id, playbook.revision, playbook.stored);
+    if (body) m_cache.put(playbook.head.id, playbook.revision, *body);
+    return body;
+}
+
+std::string PlaybookStore::answer(const SessionUser& user, qint64 id) {
+    // Outside a transaction the playbook may change between the reads: then read again.
     for (int attempt = 0;; ++attempt) {
-        auto row = m_store.selectOne(
-            QStringLiteral("SELECT p.id, p.name, p.updated_at, u.username, p.owner_id, "
-                           "p.revision FROM playbooks p JOIN users u ON u.id = p.owner_id "
-                           "WHERE p.id = ?") +
-                (lock ? m_store.forUpdate(QStringLiteral("p")) : QString()),
-            {id});
-        // Those without access learn nothing, not even that the playbook exists.
-        if (!row) throw ApiError::notFound("No such playbook.");
-        Loaded loaded;
-        loaded.head = {(*row)[0].toLongLong(), (*row)[1].toString(),   (*row)[2].toString(),
-                       (*row)[3].toString(),   (*row)[4].toLongLong(), sharingsOf(id)};
-        loaded.revision = (*row)[5].toLongLong();
-        loaded.access = accessOf(user, loaded.head.ownerId, loaded.head.sharings);
-        if (loaded.access == Access::None) throw ApiError::notFound("No such playbook.");
-        if (auto cached = m_cache.find(id, loaded.revision)) {
-            loaded.body = *cached;
-            return loaded;
-        }
-        auto document = m_store.selectOne(
-            QStringLiteral("SELECT document FROM playbooks WHERE id = ? AND revision = ?"),
-            {id, loaded.revision});
-        if (document) {
-            loaded.body = (*document)[0].toByteArray();
-            m_cache.put(id, loaded.revision, loaded.body);
-            return loaded;
-        }
+        const Loaded playbook = load(user, id, false);
+        if (auto body = bodyOf(playbook)) return merge::answer(playbook.head, *body);
         if (attempt >= 10) throw StoreError("the playbook keeps changing while it is read");
     }
 }
@@ -127,8 +131,7 @@ Json PlaybookStore::list(const SessionUser& user) {
 }
 
 std::string PlaybookStore::get(const SessionUser& user, qint64 id) {
-    Loaded playbook = load(user, id, false);
-    return merge::answer(playbook.head, playbook.body);
+    return answer(user, id);
 }
 
 std::string PlaybookStore::create(const SessionUser& user, const Json& body) {
@@ -149,22 +152,32 @@ std::string PlaybookStore::create(const SessionUser& user, const Json& body) {
     if (auto fault = document::shapeError(document))
         throw ApiError::badRequest("The playbook would not be valid: " + fault->toStdString() +
                                    ".");
-    Loaded playbook;
-    playbook.head = {0, name, clock::now(), user.username, user.id, Json::array()};
-    playbook.body = merge::storedBody(document);
-    playbook.head.id = m_store.insert(
-        QStringLiteral("INSERT INTO playbooks (owner_id, name, updated_at, document) "
-                       "VALUES (?, ?, ?, ?) RETURNING id"),
-        {user.id, name, playbook.head.updatedAt, playbook.body});
-    return merge::answer(playbook.head, playbook.body);
+    merge::Head head{0, name, clock::now(), user.username, user.id, Json::array()};
+    const QByteArray stored = merge::storedBody(document);
+    rows::Split parts = rows::split(stored);
+    m_store.write([&] {
+        head.id = m_store.insert(
+            QStringLiteral("INSERT INTO playbooks (owner_id, name, updated_at, own_fields, "
+                           "plays_at, sound, play_count, doc_records, doc_bytes) VALUES (?, ?, "
+                           "?, ?, ?, ?, ?, ?, ?) RETURNING id"),
+            {user.id, name, head.updatedAt, parts.own, parts.totals.playsAt,
+             parts.totals.sound ? 1 : 0, parts.totals.playCount, parts.totals.records,
+             parts.totals.bytes});
+        rows::Change change;
+        change.replaceAll = true;
+        change.written = std::move(parts.plays);
+        rows::writeRows(m_store, head.id, change);
+    });
+    m_cache.put(head.id, 1, stored);
+    return merge::answer(head, stored);
 }
 
 void PlaybookStore::save(Loaded& playbook) {
     playbook.head.updatedAt = clock::after(playbook.head.updatedAt);
     ++playbook.revision;
-    m_store.exec(QStringLiteral("UPDATE playbooks SET name = ?, updated_at = ?, document = ?, "
+    m_store.exec(QStringLiteral("UPDATE playbooks SET name = ?, updated_at = ?, "
                                 "revision = revision + 1 WHERE id = ?"),
-                 {playbook.head.name, playbook.head.updatedAt, playbook.body, playbook.head.id});
+                 {playbook.head.name, playbook.head.updatedAt, playbook.head.id});
 }
 
 void PlaybookStore::rename(Loaded& playbook, const Json& name) {
@@ -227,68 +240,99 @@ bool PlaybookStore::uploaded(qint64 id, const std::string& uploadId) {
                 .empty();
 }
 
+std::optional<rows::Change> PlaybookStore::mergeWhole(const Loaded& playbook, const Json& content,
+                                                      QByteArray* body) {
+    const std::optional<QByteArray> stored = bodyOf(playbook);
+    if (!stored) return std::nullopt;  // moved on: merged again
+    std::optional<Json> document =
+        body::parseValue(std::string_view(stored->constData(), size_t(stored->size())));
+    if (!document) throw StoreError("a stored playbook cannot be read");
+    merge::Merged merged = merge::mergeUpload(std::move(*document), content, m_limits);
+    rows::Split parts = rows::split(merged.body);
+    rows::Change change;
+    change.replaceAll = true;
+    change.own = std::move(parts.own);
+    change.written = std::move(parts.plays);
+    change.totals = parts.totals;
+    change.name = merged.name;
+    change.repaired = merged.repaired;
+    *body = std::move(merged.body);
+    return change;
+}
+
 std::string PlaybookStore::mergeContent(const SessionUser& user, qint64 id, const Json& content,
                                         bool summaryOnly, const std::string& uploadId) {
     const std::shared_ptr<std::mutex> turns = turnsOf(id);
     std::lock_guard turn(*turns);
     for (int attempt = 0;; ++attempt) {
+        if (attempt > 20) throw StoreError("the playbook keeps changing while it is merged");
         Loaded playbook = load(user, id, false);
         if (playbook.access == Access::ReadOnly)
             throw ApiError::forbidden("This playbook is shared read-only.");
         // Sent again after its answer was lost: it is in the stored playbook already.
-        if (!uploadId.empty() && uploaded(id, uploadId))
-            return summaryOnly ? merge::summary(playbook.head).dump()
-                               : merge::answer(playbook.head, playbook.body);
-        std::shared_ptr<Json> tree = m_cache.takeTree(playbook.head.id, playbook.revision);
-        std::optional<Json> stored;
-        if (tree)
-            stored = std::move(*tree);
-        else
-            stored = body::parseValue(
-                std::string_view(playbook.body.constData(), size_t(playbook.body.size())));
-        if (!stored) throw StoreError("a stored playbook cannot be read");
-        merge::Merged merged = merge::mergeUpload(std::move(*stored), content, m_limits);
+        if (!uploadId.empty() && uploaded(id, uploadId)) {
+            if (summaryOnly) return merge::summary(playbook.head).dump();
+            return answer(user, id);
+        }
+        // The plays the content names, or else the whole document.
+        QByteArray wholeBody;
+        std::optional<rows::Change> change =
+            rows::mergeIntoRows(m_store, id, playbook.stored, content, m_limits);
+        if (!change) change = mergeWhole(playbook, content, &wholeBody);
+        if (!change) continue;
         const QString basedOn = playbook.head.updatedAt;
-        if (merged.name && playbook.access == Access::Owner && !merged.name->isEmpty())
-            playbook.head.name = *merged.name;
-        playbook.body = merged.body;
-        playbook.tree = std::make_shared<Json>(std::move(merged.document));
+        if (change->name && playbook.access == Access::Owner && !change->name->isEmpty())
+            playbook.head.name = *change->name;
         const QString updatedAt = clock::after(playbook.head.updatedAt);
+        const rows::Totals& totals = change->totals;
         int written = 0;
-        const auto write = [&] {
-            written = m_store.exec(
-                QStringLiteral("UPDATE playbooks SET name = ?, updated_at = ?, document = ?, "
-                               "revision = revision + 1 WHERE id = ? AND revision = ?"),
-                {playbook.head.name, updatedAt, playbook.body, playbook.head.id,
-                 playbook.revision});
-            if (written != 1 || uploadId.empty()) return;
-            // The key is stored with the merge it stands for, in one transaction; keys of
-            // more than a month ago are let go.
+        // The playbook's row, its changed play rows and the upload's key in one transaction,
+        // onto the revision merged into.
+        m_store.write([&] {
+            QString sql = QStringLiteral(
+                "UPDATE playbooks SET name = ?, updated_at = ?, revision = revision + 1, "
+                "plays_at = ?, sound = ?, play_count = ?, doc_records = ?, doc_bytes = ?");
+            QVariantList values{playbook.head.name,   updatedAt,        totals.playsAt,
+                                totals.sound ? 1 : 0, totals.playCount, totals.records,
+                                totals.bytes};
+            if (change->own) {
+                sql += QStringLiteral(", own_fields = ?");
+                values << *change->own;
+            }
+            sql += QStringLiteral(" WHERE id = ? AND revision = ?");
+            values << id << playbook.revision;
+            written = m_store.exec(sql, values);
+            if (written != 1) return;
+            rows::writeRows(m_store, id, *change);
+            if (uploadId.empty()) return;
+            // The key is stored with the merge it stands for; keys of more than a month ago
+            // are let go.
             const qint64 now = QDateTime::currentMSecsSinceEpoch();
             m_store.exec(QStringLiteral("DELETE FROM uploads WHERE playbook_id = ? AND at_ms < ?"),
                          {id, now - qint64(31) * 24 * 3600 * 1000});
             m_store.exec(QStringLiteral("INSERT INTO uploads (playbook_id, upload_id, at_ms) "
                                         "VALUES (?, ?, ?)"),
                          {id, QString::fromStdString(uploadId), now});
-        };
-        if (uploadId.empty())
-            write();
+        });
+        if (written != 1) continue;
+        playbook.head.updatedAt = updatedAt;
+        ++playbook.revision;
+        playbook.stored = totals;
+        // Only now that it is written may other readers see this revision.
+        if (change->replaceAll)
+            m_cache.put(id, playbook.revision, wholeBody);
         else
-            m_store.write(write);
-        if (written == 1) {
-            playbook.head.updatedAt = updatedAt;
-            ++playbook.revision;
-            // Only now that it is written may other readers see this revision.
-            m_cache.put(playbook.head.id, playbook.revision, playbook.body, playbook.tree);
-            if (!summaryOnly) return merge::answer(playbook.head, playbook.body);
-            // What the client needs to apply its own change set to its copy of `basedOn`
-            // instead of fetching the playbook again.
-            Json summary = merge::summary(playbook.head);
-            summary["basedOn"] = basedOn;
-            summary["exact"] = !merged.repaired;
-            return summary.dump();
+            m_cache.drop(id);
+        if (!summaryOnly) {
+            if (auto body = bodyOf(playbook)) return merge::answer(playbook.head, *body);
+            return answer(user, id);
         }
-        if (attempt >= 20) throw StoreError("the playbook keeps changing while it is merged");
+        // What the client needs to apply its own change set to its copy of `basedOn`
+        // instead of fetching the playbook again.
+        Json summary = merge::summary(playbook.head);
+        summary["basedOn"] = basedOn;
+        summary["exact"] = !change->repaired;
+        return summary.dump();
     }
 }
 
@@ -308,10 +352,12 @@ std::string PlaybookStore::update(const SessionUser& user, qint64 id, Json body,
         else
             share(playbook, body["sharings"]);
     });
-    // Only now that it is committed may other readers see this revision.
-    m_cache.put(playbook.head.id, playbook.revision, playbook.body, playbook.tree);
+    // The document is as it was: its body stands for the new revision too, now that it is
+    // committed.
+    m_cache.carry(id, playbook.revision - 1, playbook.revision);
     if (summaryOnly) return merge::summary(playbook.head).dump();
-    return merge::answer(playbook.head, playbook.body);
+    if (auto stored = bodyOf(playbook)) return merge::answer(playbook.head, *stored);
+    return answer(user, id);
 }
 
 void PlaybookStore::remove(const SessionUser& user, qint64 id) {
@@ -319,6 +365,7 @@ void PlaybookStore::remove(const SessionUser& user, qint64 id) {
         Loaded playbook = load(user, id, true);
         requireOwner(playbook.access);
         m_store.exec(QStringLiteral("DELETE FROM sharings WHERE playbook_id = ?"), {id});
+        m_store.exec(QStringLiteral("DELETE FROM plays WHERE playbook_id = ?"), {id});
         m_store.exec(QStringLiteral("DELETE FROM playbooks WHERE id = ?"), {id});
     });
     m_cache.drop(id);

@@ -4,11 +4,13 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "body_cache.h"
 #include "merge.h"
+#include "play_rows.h"
 #include "shell/json.h"
 #include "store.h"
 #include "user_store.h"
@@ -35,18 +37,26 @@ public:
 private:
     struct Loaded {
         merge::Head head;
-        QByteArray body;
         qint64 revision = 0;
-        std::shared_ptr<Json> tree;  // the parsed body, after a merge
+        rows::Totals stored;
         Access access = Access::None;
     };
+    // The playbook's row and its sharings (not its document), for a user who may see it.
     Loaded load(const SessionUser& user, qint64 id, bool lock);
+    // The stored body of the loaded revision, from the cache or the rows; nothing when the
+    // playbook has moved on since it was loaded.
+    std::optional<QByteArray> bodyOf(const Loaded& playbook);
+    // The playbook as `get` answers it, loaded again until its row and body agree.
+    std::string answer(const SessionUser& user, qint64 id);
     Json sharingsOf(qint64 id);
     void save(Loaded& playbook);
     void rename(Loaded& playbook, const Json& name);
     void share(Loaded& playbook, const Json& sharings);
     std::string mergeContent(const SessionUser& user, qint64 id, const Json& content,
                              bool summaryOnly, const std::string& uploadId);
+    // The merge of the whole document, for what the rows cannot merge alone.
+    std::optional<rows::Change> mergeWhole(const Loaded& playbook, const Json& content,
+                                           QByteArray* body);
     bool uploaded(qint64 id, const std::string& uploadId);
     // The lock under which uploads to one playbook take turns in this instance.
     std::shared_ptr<std::mutex> turnsOf(qint64 id);

@@ -17,6 +17,7 @@
 #include <QUrlQuery>
 
 #include "account_key.h"
+#include "play_rows.h"
 
 namespace service {
 namespace {
@@ -114,6 +115,22 @@ const std::vector<std::vector<Step>> kMigrations = {
         // set sent again after its answer was lost is not merged twice (see PlaybookStore).
         "CREATE TABLE uploads (playbook_id %ID% NOT NULL, upload_id TEXT NOT NULL, "
         "at_ms %ID% NOT NULL, PRIMARY KEY (playbook_id, upload_id))",
+    },
+    {
+        // One row per play beside the playbook's own fields, so that an update reads and
+        // writes only the plays it names (see play_rows.h); the totals are for the limits.
+        "ALTER TABLE playbooks RENAME COLUMN document TO own_fields",
+        "ALTER TABLE playbooks ADD COLUMN plays_at %ID% NOT NULL DEFAULT -1",
+        "ALTER TABLE playbooks ADD COLUMN sound INTEGER NOT NULL DEFAULT 0",
+        "ALTER TABLE playbooks ADD COLUMN play_count %ID% NOT NULL DEFAULT 0",
+        "ALTER TABLE playbooks ADD COLUMN doc_records %ID% NOT NULL DEFAULT 0",
+        "ALTER TABLE playbooks ADD COLUMN doc_bytes %ID% NOT NULL DEFAULT 0",
+        "CREATE TABLE plays (playbook_id %ID% NOT NULL REFERENCES playbooks(id), "
+        "position %ID% NOT NULL, key_int %ID%, id_int %ID%, records %ID% NOT NULL, "
+        "bytes %ID% NOT NULL, body %BLOB% NOT NULL, PRIMARY KEY (playbook_id, position))",
+        "CREATE INDEX plays_key ON plays (playbook_id, key_int)",
+        "CREATE INDEX plays_id ON plays (playbook_id, id_int)",
+        &rows::splitDocuments,
     },
 };
 
@@ -258,6 +275,10 @@ qint64 Store::insert(const QString& sql, const QVariantList& values) {
 
 void Store::write(const std::function<void()>& work) {
     QSqlDatabase db = connection();
+    // SQLite has one writer at a time: writers of this process queue here rather than in
+    // SQLite's busy handler, which sleeps for milliseconds between its tries.
+    std::unique_lock turn(m_writeTurn, std::defer_lock);
+    if (!m_postgres) turn.lock();
     run(db, m_postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"), {});
     try {
         work();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -46,6 +47,7 @@ public:
 
     // Runs `work` in one transaction that holds the write lock from its start, so that a
     // read-merge-write inside it cannot interleave with another writer. Rolls back on throw.
+    // Not to be nested.
     void write(const std::function<void()>& work);
     // " FOR UPDATE OF alias" on PostgreSQL, where row locks replace SQLite's database lock.
     QString forUpdate(const QString& alias) const;
@@ -57,6 +59,7 @@ private:
     QString m_address;
     bool m_postgres = false;
     QString m_prefix;  // of this store's connection names
+    std::mutex m_writeTurn;
 };
 
 }  // namespace service

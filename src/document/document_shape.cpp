@@ -309,4 +309,13 @@ QStringList repairShape(Json& document) {
     return walk.faults;
 }
 
+std::optional<QString> playShapeError(const Json& play) {
+    if (!play.is_object()) return QStringLiteral("the play is not a record");
+    // A play lies two levels down: the document, its `plays` list, the play.
+    ShapeWalk walk(false);
+    walk.record(play, Kind::Play, 2);
+    if (walk.faults.isEmpty()) return std::nullopt;
+    return walk.faults.front();
+}
+
 }  // namespace document

@@ -48,4 +48,8 @@ std::optional<QString> shapeError(const Json& document);
 // document order. For documents built from other sources, such as legacy databases.
 QStringList repairShape(Json& document);
 
+// shapeError for one element of a document's `plays` list, as the walk over the whole document
+// checks it there; the reason names the field within the play ("players[2].x is not a number").
+std::optional<QString> playShapeError(const Json& play);
+
 }  // namespace document

@@ -4,6 +4,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include "play_rows.h"
+#include "store.h"
 #include "support/console_capture.h"
 #include "support/network_fixture.h"
 #include "sync/playbook_sync.h"
@@ -81,21 +83,13 @@ protected:
     // Puts `document` in the service's store as the playbook's content, as a faulty or hostile
     // client could have left it, with a later time so that devices fetch it.
     void storeOnService(qint64 id, const QByteArray& document) {
-        {
-            QSqlDatabase store =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("store"));
-            store.setDatabaseName(serviceDir.filePath(QStringLiteral("network.db")));
-            ASSERT_TRUE(store.open());
-            QSqlQuery update(store);
-            update.prepare(
-                QStringLiteral("UPDATE playbooks SET document = ?, revision = revision + "
-                               "1, updated_at = '2099-01-01 00:00:00.000' WHERE id = ?"));
-            update.addBindValue(document);
-            update.addBindValue(id);
-            ASSERT_TRUE(update.exec());
-            ASSERT_EQ(update.numRowsAffected(), 1);
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("store"));
+        service::Store store(serviceDir.filePath(QStringLiteral("network.db")));
+        ASSERT_TRUE(store.open(nullptr));
+        service::rows::replaceDocument(store, id, document);
+        ASSERT_EQ(store.exec(QStringLiteral("UPDATE playbooks SET revision = revision + 1, "
+                                            "updated_at = '2099-01-01 00:00:00.000' WHERE id = ?"),
+                             {id}),
+                  1);
     }
 
     static std::set<std::string> playNames(const Json& document) {

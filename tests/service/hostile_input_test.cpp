@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "play_rows.h"
 #include "service_fixture.h"
 #include "store.h"
 
@@ -59,8 +60,9 @@ protected:
     void storeAsBefore(const char* document) {
         service::Store store(server->config().database);
         ASSERT_TRUE(store.open(nullptr));
-        store.exec(QStringLiteral("UPDATE playbooks SET document = ?, revision = revision + 1"),
-                   {QByteArray(document)});
+        for (const service::Row& row : store.select(QStringLiteral("SELECT id FROM playbooks")))
+            service::rows::replaceDocument(store, row[0].toLongLong(), QByteArray(document));
+        store.exec(QStringLiteral("UPDATE playbooks SET revision = revision + 1"));
     }
 };
 
