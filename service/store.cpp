@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <unordered_map>
 #include <variant>
 
 #include <QDir>
@@ -24,14 +25,18 @@ namespace {
 
 std::atomic<int> g_storeSerial{0};
 
-// The connections a worker thread opened, removed when the thread ends.
+// The connections a worker thread opened, removed when the thread ends, and the statements
+// prepared on each, kept as long as their connection (the SQL texts are a fixed set).
 struct ThreadConnections {
     std::map<QString, bool> names;
+    std::map<QString, std::unordered_map<QString, QSqlQuery>> prepared;
+    void close(const QString& name) {
+        prepared.erase(name);
+        { QSqlDatabase::database(name, false).close(); }
+        QSqlDatabase::removeDatabase(name);
+    }
     ~ThreadConnections() {
-        for (const auto& [name, unused] : names) {
-            { QSqlDatabase::database(name, false).close(); }
-            QSqlDatabase::removeDatabase(name);
-        }
+        for (const auto& [name, unused] : names) close(name);
     }
 };
 thread_local ThreadConnections t_connections;
@@ -128,24 +133,41 @@ const std::vector<std::vector<Step>> kMigrations = {
         "CREATE TABLE plays (playbook_id %ID% NOT NULL REFERENCES playbooks(id), "
         "position %ID% NOT NULL, key_int %ID%, id_int %ID%, records %ID% NOT NULL, "
         "bytes %ID% NOT NULL, body %BLOB% NOT NULL, PRIMARY KEY (playbook_id, position))",
-        "CREATE INDEX plays_key ON plays (playbook_id, key_int)",
+        "CREATE INDEX plays_key ON plays (playbook_id, key_int, position)",
         "CREATE INDEX plays_id ON plays (playbook_id, id_int)",
         &rows::splitDocuments,
     },
 };
 
-QSqlQuery run(QSqlDatabase db, const QString& sql, const QVariantList& values) {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    // PostgreSQL prepares no DDL or transaction statements; those carry no values anyway.
-    if (values.isEmpty()) {
-        if (!query.exec(sql)) throw StoreError(query.lastError().text().toStdString());
-        return query;
+// The statement of `sql`, prepared once per connection, run with `values`; the caller reads
+// its result and finishes it (a statement left open would hold SQLite's read snapshot).
+QSqlQuery& run(QSqlDatabase db, const QString& sql, const QVariantList& values) {
+    auto& prepared = t_connections.prepared[db.connectionName()];
+    auto it = prepared.find(sql);
+    const bool fresh = it == prepared.end();
+    if (fresh) {
+        it = prepared.emplace(sql, QSqlQuery(db)).first;
+        it->second.setForwardOnly(true);
     }
-    if (!query.prepare(sql)) throw StoreError(query.lastError().text().toStdString());
-    for (const QVariant& value : values) query.addBindValue(value);
-    if (!query.exec()) throw StoreError(query.lastError().text().toStdString());
+    QSqlQuery& query = it->second;
+    // PostgreSQL prepares no DDL or transaction statements; those carry no values anyway.
+    bool done = false;
+    if (values.isEmpty()) {
+        done = query.exec(sql);
+    } else if (!fresh || query.prepare(sql)) {
+        for (qsizetype i = 0; i < values.size(); ++i) query.bindValue(int(i), values[i]);
+        done = query.exec();
+    }
+    if (!done) {
+        const std::string error = query.lastError().text().toStdString();
+        prepared.erase(it);
+        throw StoreError(error);
+    }
     return query;
+}
+
+void runOnly(QSqlDatabase db, const QString& sql) {
+    run(db, sql, {}).finish();
 }
 
 }  // namespace
@@ -159,10 +181,7 @@ Store::Store(QString address)
 Store::~Store() {
     // Threads of the server have ended by now; this thread's connection goes with the store.
     const QString name = m_prefix + threadTag();
-    if (t_connections.names.erase(name)) {
-        { QSqlDatabase::database(name, false).close(); }
-        QSqlDatabase::removeDatabase(name);
-    }
+    if (t_connections.names.erase(name)) t_connections.close(name);
 }
 
 QSqlDatabase Store::connection() {
@@ -186,13 +205,13 @@ QSqlDatabase Store::connection() {
     t_connections.names[name] = true;
     if (!db.open()) throw StoreError(db.lastError().text().toStdString());
     if (!m_postgres) {
-        run(db, QStringLiteral("PRAGMA journal_mode=WAL"), {});
-        run(db, QStringLiteral("PRAGMA synchronous=NORMAL"), {});
+        runOnly(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+        runOnly(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
         // Large documents: read them through the shared page cache of the system, and
         // checkpoint (which syncs) every 64 MiB of log rather than every 4 MiB.
-        run(db, QStringLiteral("PRAGMA mmap_size=1073741824"), {});
-        run(db, QStringLiteral("PRAGMA wal_autocheckpoint=16384"), {});
-        run(db, QStringLiteral("PRAGMA foreign_keys=ON"), {});
+        runOnly(db, QStringLiteral("PRAGMA mmap_size=1073741824"));
+        runOnly(db, QStringLiteral("PRAGMA wal_autocheckpoint=16384"));
+        runOnly(db, QStringLiteral("PRAGMA foreign_keys=ON"));
     }
     return db;
 }
@@ -245,7 +264,7 @@ void Store::migrate(int upToVersion) {
 }
 
 std::vector<Row> Store::select(const QString& sql, const QVariantList& values) {
-    QSqlQuery query = run(connection(), sql, values);
+    QSqlQuery& query = run(connection(), sql, values);
     std::vector<Row> rows;
     const int columns = query.record().count();
     while (query.next()) {
@@ -254,6 +273,7 @@ std::vector<Row> Store::select(const QString& sql, const QVariantList& values) {
         for (int c = 0; c < columns; ++c) row.push_back(query.value(c));
         rows.push_back(std::move(row));
     }
+    query.finish();  // a statement left open would hold SQLite's read snapshot
     return rows;
 }
 
@@ -264,13 +284,19 @@ std::optional<Row> Store::selectOne(const QString& sql, const QVariantList& valu
 }
 
 int Store::exec(const QString& sql, const QVariantList& values) {
-    return run(connection(), sql, values).numRowsAffected();
+    QSqlQuery& query = run(connection(), sql, values);
+    const int changed = query.numRowsAffected();
+    query.finish();
+    return changed;
 }
 
 qint64 Store::insert(const QString& sql, const QVariantList& values) {
-    QSqlQuery query = run(connection(), sql, values);
-    if (!query.next()) throw StoreError("the insert returned no id");
-    return query.value(0).toLongLong();
+    QSqlQuery& query = run(connection(), sql, values);
+    const bool returned = query.next();
+    const qint64 id = returned ? query.value(0).toLongLong() : 0;
+    query.finish();
+    if (!returned) throw StoreError("the insert returned no id");
+    return id;
 }
 
 void Store::write(const std::function<void()>& work) {
@@ -279,13 +305,13 @@ void Store::write(const std::function<void()>& work) {
     // SQLite's busy handler, which sleeps for milliseconds between its tries.
     std::unique_lock turn(m_writeTurn, std::defer_lock);
     if (!m_postgres) turn.lock();
-    run(db, m_postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"), {});
+    runOnly(db, m_postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
     try {
         work();
-        run(db, QStringLiteral("COMMIT"), {});
+        runOnly(db, QStringLiteral("COMMIT"));
     } catch (...) {
         try {
-            run(db, QStringLiteral("ROLLBACK"), {});
+            runOnly(db, QStringLiteral("ROLLBACK"));
         } catch (const StoreError&) {
             // The original failure is the one worth reporting.
         }
