@@ -299,12 +299,8 @@ qint64 Store::insert(const QString& sql, const QVariantList& values) {
     return id;
 }
 
-void Store::write(const std::function<void()>& work) {
+void Store::transaction(const std::function<void()>& work) {
     QSqlDatabase db = connection();
-    // SQLite has one writer at a time: writers of this process queue here rather than in
-    // SQLite's busy handler, which sleeps for milliseconds between its tries.
-    std::unique_lock turn(m_writeTurn, std::defer_lock);
-    if (!m_postgres) turn.lock();
     runOnly(db, m_postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
     try {
         work();
@@ -316,6 +312,61 @@ void Store::write(const std::function<void()>& work) {
             // The original failure is the one worth reporting.
         }
         throw;
+    }
+}
+
+void Store::write(const std::function<void()>& work) {
+    // PostgreSQL locks rows: its writers run side by side, each in its own transaction.
+    if (m_postgres) return transaction(work);
+    // SQLite has one writer at a time. The writes that queue up while one transaction runs go
+    // into the next one together, each in a savepoint of its own, so that they share one
+    // commit; they wait here rather than in SQLite's busy handler, which sleeps for
+    // milliseconds between its tries.
+    Turn turn{&work, nullptr, false};
+    std::unique_lock lock(m_queueLock);
+    m_queue.push_back(&turn);
+    m_queueMoved.wait(lock, [&] { return turn.done || !m_leading; });
+    if (!turn.done) {
+        m_leading = true;
+        std::vector<Turn*> batch;
+        batch.swap(m_queue);
+        lock.unlock();
+        runTogether(batch);
+        lock.lock();
+        for (Turn* done : batch) done->done = true;
+        m_leading = false;
+        m_queueMoved.notify_all();
+    }
+    if (turn.error) std::rethrow_exception(turn.error);
+}
+
+void Store::runTogether(const std::vector<Turn*>& batch) {
+    if (batch.size() == 1) {
+        try {
+            transaction(*batch.front()->work);
+        } catch (...) {
+            batch.front()->error = std::current_exception();
+        }
+        return;
+    }
+    QSqlDatabase db = connection();
+    try {
+        transaction([&] {
+            for (Turn* turn : batch) {
+                runOnly(db, QStringLiteral("SAVEPOINT turn"));
+                try {
+                    (*turn->work)();
+                    runOnly(db, QStringLiteral("RELEASE turn"));
+                } catch (...) {
+                    turn->error = std::current_exception();
+                    runOnly(db, QStringLiteral("ROLLBACK TO turn"));
+                    runOnly(db, QStringLiteral("RELEASE turn"));
+                }
+            }
+        });
+    } catch (...) {
+        // Nothing was committed: every write of the batch failed.
+        for (Turn* turn : batch) turn->error = std::current_exception();
     }
 }
 

@@ -3,6 +3,8 @@
 // each thread's connection is closed when the thread ends or the Store goes.
 #pragma once
 
+#include <condition_variable>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -47,7 +49,8 @@ public:
 
     // Runs `work` in one transaction that holds the write lock from its start, so that a
     // read-merge-write inside it cannot interleave with another writer. Rolls back on throw.
-    // Not to be nested.
+    // Not to be nested. On SQLite, writes of several threads may share one transaction (each
+    // rolled back alone when it throws), run by one of those threads on its connection.
     void write(const std::function<void()>& work);
     // " FOR UPDATE OF alias" on PostgreSQL, where row locks replace SQLite's database lock.
     QString forUpdate(const QString& alias) const;
@@ -55,11 +58,22 @@ public:
 private:
     QSqlDatabase connection();
     void migrate(int upToVersion);
+    void transaction(const std::function<void()>& work);
+    // A write waiting for the transaction it runs in.
+    struct Turn {
+        const std::function<void()>* work;
+        std::exception_ptr error;
+        bool done;
+    };
+    void runTogether(const std::vector<Turn*>& batch);
 
     QString m_address;
     bool m_postgres = false;
     QString m_prefix;  // of this store's connection names
-    std::mutex m_writeTurn;
+    std::mutex m_queueLock;
+    std::condition_variable m_queueMoved;
+    std::vector<Turn*> m_queue;  // writes for the next transaction
+    bool m_leading = false;      // a thread runs a transaction of queued writes
 };
 
 }  // namespace service
