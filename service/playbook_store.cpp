@@ -65,20 +65,28 @@ Json PlaybookStore::sharingsOf(qint64 id) {
 }
 
 PlaybookStore::Loaded PlaybookStore::load(const SessionUser& user, qint64 id, bool lock) {
-    auto row = m_store.selectOne(
+    // The row with its sharings, one row per sharing, in one statement.
+    const std::vector<Row> rows = m_store.select(
         QStringLiteral("SELECT p.id, p.name, p.updated_at, u.username, p.owner_id, p.revision, "
-                       "p.plays_at, p.sound, p.play_count, p.doc_records, p.doc_bytes FROM "
-                       "playbooks p JOIN users u ON u.id = p.owner_id WHERE p.id = ?") +
+                       "p.plays_at, p.sound, p.play_count, p.doc_records, p.doc_bytes, "
+                       "s.with_user, s.with_team, s.permission FROM playbooks p JOIN users u ON "
+                       "u.id = p.owner_id LEFT JOIN sharings s ON s.playbook_id = p.id WHERE "
+                       "p.id = ? ORDER BY s.id") +
             (lock ? m_store.forUpdate(QStringLiteral("p")) : QString()),
         {id});
     // Those without access learn nothing, not even that the playbook exists.
-    if (!row) throw ApiError::notFound("No such playbook.");
+    if (rows.empty()) throw ApiError::notFound("No such playbook.");
+    const Row& row = rows.front();
+    Json sharings = Json::array();
+    for (const Row& sharing : rows)
+        if (!sharing[13].isNull())
+            sharings.push_back(sharingRecord(sharing[11], sharing[12], sharing[13].toString()));
     Loaded loaded;
-    loaded.head = {(*row)[0].toLongLong(), (*row)[1].toString(),   (*row)[2].toString(),
-                   (*row)[3].toString(),   (*row)[4].toLongLong(), sharingsOf(id)};
-    loaded.revision = (*row)[5].toLongLong();
-    loaded.stored = {(*row)[6].toLongLong(), (*row)[7].toLongLong() != 0, (*row)[8].toLongLong(),
-                     (*row)[9].toLongLong(), (*row)[10].toLongLong()};
+    loaded.head = {row[0].toLongLong(), row[1].toString(),   row[2].toString(),
+                   row[3].toString(),   row[4].toLongLong(), std::move(sharings)};
+    loaded.revision = row[5].toLongLong();
+    loaded.stored = {row[6].toLongLong(), row[7].toLongLong() != 0, row[8].toLongLong(),
+                     row[9].toLongLong(), row[10].toLongLong()};
     loaded.access = accessOf(user, loaded.head.ownerId, loaded.head.sharings);
     if (loaded.access == Access::None) throw ApiError::notFound("No such playbook.");
     return loaded;

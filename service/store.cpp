@@ -322,20 +322,31 @@ void Store::write(const std::function<void()>& work) {
     // into the next one together, each in a savepoint of its own, so that they share one
     // commit; they wait here rather than in SQLite's busy handler, which sleeps for
     // milliseconds between its tries.
-    Turn turn{&work, nullptr, false};
+    Turn turn;
+    turn.work = &work;
     std::unique_lock lock(m_queueLock);
     m_queue.push_back(&turn);
-    m_queueMoved.wait(lock, [&] { return turn.done || !m_leading; });
+    if (m_leading)
+        turn.moved.wait(lock, [&] { return turn.done || turn.leads; });
+    else
+        turn.leads = m_leading = true;
     if (!turn.done) {
-        m_leading = true;
         std::vector<Turn*> batch;
         batch.swap(m_queue);
         lock.unlock();
         runTogether(batch);
         lock.lock();
-        for (Turn* done : batch) done->done = true;
-        m_leading = false;
-        m_queueMoved.notify_all();
+        // Each waiting writer is woken once: when its write is done, or to run the next batch.
+        for (Turn* done : batch) {
+            done->done = true;
+            if (done != &turn) done->moved.notify_one();
+        }
+        if (m_queue.empty()) {
+            m_leading = false;
+        } else {
+            m_queue.front()->leads = true;
+            m_queue.front()->moved.notify_one();
+        }
     }
     if (turn.error) std::rethrow_exception(turn.error);
 }

@@ -61,9 +61,11 @@ private:
     void transaction(const std::function<void()>& work);
     // A write waiting for the transaction it runs in.
     struct Turn {
-        const std::function<void()>* work;
+        const std::function<void()>* work = nullptr;
         std::exception_ptr error;
-        bool done;
+        bool done = false;
+        bool leads = false;  // runs the next batch
+        std::condition_variable moved;
     };
     void runTogether(const std::vector<Turn*>& batch);
 
@@ -71,7 +73,6 @@ private:
     bool m_postgres = false;
     QString m_prefix;  // of this store's connection names
     std::mutex m_queueLock;
-    std::condition_variable m_queueMoved;
     std::vector<Turn*> m_queue;  // writes for the next transaction
     bool m_leading = false;      // a thread runs a transaction of queued writes
 };
