@@ -3,10 +3,10 @@
 #include "connection_io.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -87,7 +87,11 @@ private:
         }
         notify(m_stop);
         notify(m_wake);
-        m_ready.notify_all();
+        {
+            std::lock_guard lock(m_mutex);
+            for (Idle* worker : m_idle) worker->ready.release();
+            m_idle.clear();
+        }
         if (m_doorway.joinable()) m_doorway.join();
         for (auto& worker : m_workers) worker.join();
         for (auto& c : m_arrivals) close(std::move(c));
@@ -317,23 +321,42 @@ private:
         for (auto& c : waiting) close(std::move(c));
     }
 
+    // To the worker that became idle last: its caches (and its database connection's) are the
+    // warmest, and a lone client keeps being served by one thread.
     void toWorkers(Owned c) {
+        Idle* worker = nullptr;
         {
             std::lock_guard lock(m_mutex);
-            m_queue.push_back(std::move(c));
+            if (m_idle.empty()) {
+                m_queue.push_back(std::move(c));
+                return;
+            }
+            worker = m_idle.back();
+            m_idle.pop_back();
+            worker->connection = std::move(c);
         }
-        m_ready.notify_one();
+        worker->ready.release();
     }
 
     void work() {
+        Idle self;
         for (;;) {
             Owned c;
             {
-                std::unique_lock lock(m_mutex);
-                m_ready.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+                std::lock_guard lock(m_mutex);
                 if (m_stopping) return;
-                c = std::move(m_queue.front());
-                m_queue.pop_front();
+                if (!m_queue.empty()) {
+                    c = std::move(m_queue.front());
+                    m_queue.pop_front();
+                } else {
+                    m_idle.push_back(&self);
+                }
+            }
+            if (!c) {
+                self.ready.acquire();
+                // Woken without a connection: the pool stops.
+                if (!self.connection) return;
+                c = std::move(self.connection);
             }
             serve(std::move(c));
         }
@@ -372,11 +395,16 @@ private:
     const int m_wake;  // new arrivals for the doorway
     const int m_stop;  // signalled once, never drained
     std::once_flag m_stopped;
+    // A worker waiting for a connection, handed over by toWorkers.
+    struct Idle {
+        std::binary_semaphore ready{0};
+        Owned connection;
+    };
     std::mutex m_mutex;
-    std::condition_variable m_ready;
     bool m_stopping = false;
     std::vector<Owned> m_arrivals;
     std::deque<Owned> m_queue;  // complete heads waiting for a worker
+    std::vector<Idle*> m_idle;  // the one idle longest first
     int m_open = 0;
     std::unordered_map<std::string, int> m_perAddress;
     std::thread m_doorway;

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <unordered_map>
 #include <variant>
 
 #include <QDir>
@@ -34,6 +35,13 @@ struct ThreadConnections {
     }
 };
 thread_local ThreadConnections t_connections;
+
+// The statements a thread keeps, per Store (by its connection prefix) and text. First used after
+// the thread's first connection, so destroyed (and finalised) before that connection closes.
+struct ThreadStatements {
+    std::map<QString, std::unordered_map<QString, QSqlQuery>> byStore;
+};
+thread_local ThreadStatements t_statements;
 
 QString threadTag() {
     std::ostringstream out;
@@ -115,6 +123,12 @@ const std::vector<std::vector<Step>> kMigrations = {
         "CREATE TABLE uploads (playbook_id %ID% NOT NULL, upload_id TEXT NOT NULL, "
         "at_ms %ID% NOT NULL, PRIMARY KEY (playbook_id, upload_id))",
     },
+    {
+        // A log-in clears its user's expired sessions by this index, without reading the ones
+        // still valid (see UserStore::login); it serves lookups by user as the old one did.
+        "CREATE INDEX sessions_user_expiry ON sessions (user_id, expires_at)",
+        "DROP INDEX sessions_user",
+    },
 };
 
 QSqlQuery run(QSqlDatabase db, const QString& sql, const QVariantList& values) {
@@ -131,6 +145,18 @@ QSqlQuery run(QSqlDatabase db, const QString& sql, const QVariantList& values) {
     return query;
 }
 
+std::vector<Row> rowsOf(QSqlQuery& query) {
+    std::vector<Row> rows;
+    const int columns = query.record().count();
+    while (query.next()) {
+        Row row;
+        row.reserve(size_t(columns));
+        for (int c = 0; c < columns; ++c) row.push_back(query.value(c));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 }  // namespace
 
 Store::Store(QString address)
@@ -141,6 +167,7 @@ Store::Store(QString address)
 
 Store::~Store() {
     // Threads of the server have ended by now; this thread's connection goes with the store.
+    forgetPrepared();
     const QString name = m_prefix + threadTag();
     if (t_connections.names.erase(name)) {
         { QSqlDatabase::database(name, false).close(); }
@@ -229,15 +256,7 @@ void Store::migrate(int upToVersion) {
 
 std::vector<Row> Store::select(const QString& sql, const QVariantList& values) {
     QSqlQuery query = run(connection(), sql, values);
-    std::vector<Row> rows;
-    const int columns = query.record().count();
-    while (query.next()) {
-        Row row;
-        row.reserve(size_t(columns));
-        for (int c = 0; c < columns; ++c) row.push_back(query.value(c));
-        rows.push_back(std::move(row));
-    }
-    return rows;
+    return rowsOf(query);
 }
 
 std::optional<Row> Store::selectOne(const QString& sql, const QVariantList& values) {
@@ -270,6 +289,51 @@ void Store::write(const std::function<void()>& work) {
         }
         throw;
     }
+}
+
+QSqlQuery& Store::runPrepared(const QString& sql, const QVariantList& values) {
+    QSqlDatabase db = connection();
+    auto& statements = t_statements.byStore[m_prefix];
+    auto it = statements.find(sql);
+    if (it == statements.end()) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.prepare(sql)) throw StoreError(query.lastError().text().toStdString());
+        it = statements.emplace(sql, std::move(query)).first;
+    }
+    QSqlQuery& query = it->second;
+    for (qsizetype i = 0; i < values.size(); ++i) query.bindValue(int(i), values[i]);
+    if (!query.exec()) {
+        const std::string why = query.lastError().text().toStdString();
+        statements.erase(it);  // prepared afresh next time, in case the failure was the statement's
+        throw StoreError(why);
+    }
+    return query;
+}
+
+void Store::forgetPrepared() {
+    t_statements.byStore.erase(m_prefix);
+}
+
+std::vector<Row> Store::selectPrepared(const QString& sql, const QVariantList& values) {
+    QSqlQuery& query = runPrepared(sql, values);
+    std::vector<Row> rows = rowsOf(query);
+    // A statement left active would hold SQLite's read snapshot until its next use.
+    query.finish();
+    return rows;
+}
+
+std::optional<Row> Store::selectOnePrepared(const QString& sql, const QVariantList& values) {
+    auto rows = selectPrepared(sql, values);
+    if (rows.empty()) return std::nullopt;
+    return std::move(rows.front());
+}
+
+int Store::execPrepared(const QString& sql, const QVariantList& values) {
+    QSqlQuery& query = runPrepared(sql, values);
+    const int changed = query.numRowsAffected();
+    query.finish();
+    return changed;
 }
 
 QString Store::forUpdate(const QString& alias) const {

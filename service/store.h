@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 
@@ -44,6 +45,14 @@ public:
     // An INSERT ... RETURNING id; the new id.
     qint64 insert(const QString& sql, const QVariantList& values = {});
 
+    // The same as select, selectOne and exec through a statement prepared once per thread and
+    // kept for the next call with the same text: for the statements every request runs
+    // (PostgreSQL is spared a PREPARE and a DEALLOCATE, SQLite the parsing). `sql` is a fixed
+    // text; values are always bound.
+    std::vector<Row> selectPrepared(const QString& sql, const QVariantList& values);
+    std::optional<Row> selectOnePrepared(const QString& sql, const QVariantList& values);
+    int execPrepared(const QString& sql, const QVariantList& values);
+
     // Runs `work` in one transaction that holds the write lock from its start, so that a
     // read-merge-write inside it cannot interleave with another writer. Rolls back on throw.
     void write(const std::function<void()>& work);
@@ -52,6 +61,9 @@ public:
 
 private:
     QSqlDatabase connection();
+    // This thread's kept statement for `sql`, run with `values`.
+    QSqlQuery& runPrepared(const QString& sql, const QVariantList& values);
+    void forgetPrepared();
     void migrate(int upToVersion);
 
     QString m_address;
