@@ -383,10 +383,32 @@ private:
                 return finish(std::move(c), true);
             c->headStarted = c->waiting() > 0;
             if (c->headStarted && headComplete(*c)) continue;
+            if (!c->headStarted && awaitNext(*c)) continue;
             c->deadline = Clock::now() + (c->headStarted ? m_limits.headerTime : m_limits.idleTime);
             toDoorway(std::move(c));
             return;
         }
+    }
+
+    // A client that sends its next request as soon as it has read the answer is served on by
+    // this worker, without the two hand-overs through the doorway; only while no other request
+    // waits for a worker, and for nextRequestTime at most. True when a whole head arrived;
+    // whatever else arrived stays in the connection's input for the doorway.
+    bool awaitNext(Connection& c) {
+        if (m_limits.nextRequestTime.count() <= 0) return false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping || !m_queue.empty()) return false;
+        }
+        if (!waitFor(c.fd, POLLIN, Clock::now() + m_limits.nextRequestTime, m_stop)) return false;
+        char buffer[16384];
+        while (c.waiting() <= m_limits.maxHeadBytes) {
+            size_t got = 0;
+            if (readSome(c, buffer, sizeof buffer, &got) != Io::Done) break;
+            c.input.append(buffer, got);
+        }
+        c.headStarted = c.waiting() > 0;
+        return c.headStarted && headComplete(c);
     }
 
     ConnectionServer& m_server;
