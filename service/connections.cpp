@@ -372,7 +372,8 @@ private:
             const bool last = c->requests + 1 >= m_limits.maxRequests;
             bool closedByRequest = false;
             t_current = c.get();
-            const bool answered = m_server.process_request(stream, last, closedByRequest, nullptr);
+            const bool answered =
+                m_server.process_request(stream, last, closedByRequest, nullptr) && stream.flush();
             t_current = nullptr;
             ++c->requests;
             c->input.erase(0, c->consumed);

@@ -204,6 +204,23 @@ TEST_P(SlowClientTest, AKeptAliveConnectionsNextRequestIsAnsweredHoweverAndWhene
     }
 }
 
+TEST_P(SlowClientTest, AClientThatAwaitsContinueGetsItBeforeItSendsTheBody) {
+    Client ann = user("ann");
+    const std::string body = R"({"name":"Waited for"})";
+    RawConnection waiting(server->port());
+    ASSERT_TRUE(waiting.send(
+        std::string("POST /api/playbooks HTTP/1.1\r\nHost: 127.0.0.1\r\n") +
+        "Vantrel-Application-Id: " + kAppId + "\r\nVantrel-Session-Id: " + ann.token +
+        "\r\nContent-Type: application/json\r\n" +
+        "Expect: 100-continue\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n"));
+    const std::string interim = waiting.receive(500ms);
+    EXPECT_EQ(interim.rfind("HTTP/1.1 100 ", 0), 0u) << interim;
+    ASSERT_TRUE(waiting.send(body));
+    const std::string answer = waiting.receive(500ms);
+    EXPECT_NE(answer.find("HTTP/1.1 201 "), std::string::npos) << answer;
+    EXPECT_NE(answer.find("Waited for"), std::string::npos) << answer;
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SlowClientTest, ::testing::Values(Backend::Sqlite), backendName);
 
 }  // namespace
