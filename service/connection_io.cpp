@@ -98,6 +98,8 @@ ConnectionStream::ConnectionStream(Connection& c, std::chrono::milliseconds body
       m_stop(stop) {}
 
 ssize_t ConnectionStream::read(char* ptr, size_t size) {
+    // What was written must be out before waiting for the client (an interim "100 Continue").
+    if (!flush()) return readFail();
     if (m_c.waiting() > 0) {
         const size_t n = std::min(size, m_c.waiting());
         std::memcpy(ptr, m_c.input.data() + m_c.consumed, n);
@@ -121,8 +123,32 @@ ssize_t ConnectionStream::read(char* ptr, size_t size) {
     }
 }
 
-// All of it, as a blocking socket would: the library takes a short write for a whole one.
+// Gathered while it stays small; sent whole otherwise, as a blocking socket would (the library
+// takes a short write for a whole one).
 ssize_t ConnectionStream::write(const char* ptr, size_t size) {
+    constexpr size_t kGathered = 16 * 1024;
+    if (m_writeFailed) return -1;
+    if (m_gathered.size() + size <= kGathered) {
+        m_gathered.append(ptr, size);
+        return ssize_t(size);
+    }
+    if (!flush()) return -1;
+    if (size <= kGathered) {
+        m_gathered.append(ptr, size);
+        return ssize_t(size);
+    }
+    return writeAll(ptr, size) ? ssize_t(size) : -1;
+}
+
+bool ConnectionStream::flush() {
+    if (m_writeFailed) return false;
+    if (m_gathered.empty()) return true;
+    const bool sent = writeAll(m_gathered.data(), m_gathered.size());
+    m_gathered.clear();
+    return sent;
+}
+
+bool ConnectionStream::writeAll(const char* ptr, size_t size) {
     size_t done = 0;
     auto deadline = Clock::now() + m_writeTime;
     while (done < size) {
@@ -133,11 +159,13 @@ ssize_t ConnectionStream::write(const char* ptr, size_t size) {
             deadline = Clock::now() + m_writeTime;
             continue;
         }
-        if (io == Io::End || io == Io::Failed) return writeFail();
-        if (!waitFor(m_c.fd, io == Io::WantRead ? POLLIN : POLLOUT, deadline, m_stop))
-            return writeFail();
+        if (io == Io::End || io == Io::Failed ||
+            !waitFor(m_c.fd, io == Io::WantRead ? POLLIN : POLLOUT, deadline, m_stop)) {
+            m_writeFailed = true;
+            return false;
+        }
     }
-    return ssize_t(size);
+    return true;
 }
 
 void ConnectionStream::get_remote_ip_and_port(std::string& ip, int& port) const {

@@ -51,12 +51,16 @@ bool waitFor(int fd, short events, Clock::time_point deadline, int stop);
 
 // The stream of one request: what the doorway already received first, then the socket. Reads
 // end at `bodyTime` from the start of the request or after `budget` bytes from the socket;
-// a write ends after `writeTime` without progress; both end when `stop` is signalled.
+// a write ends after `writeTime` without progress; both end when `stop` is signalled. Small
+// writes (an answer's head, a small body) are gathered and go out together, at the next read
+// or at flush(), so that a small answer leaves in one packet.
 class ConnectionStream : public httplib::Stream {
 public:
     ConnectionStream(Connection& c, std::chrono::milliseconds bodyTime,
                      std::chrono::milliseconds writeTime, size_t budget, int stop);
 
+    // Sends what was gathered; false when writing failed.
+    bool flush();
     // Reading failed (the connection may still take an answer) or writing did.
     bool readFailed() const { return m_readFailed; }
     bool writeFailed() const { return m_writeFailed; }
@@ -74,10 +78,7 @@ private:
         m_readFailed = true;
         return -1;
     }
-    ssize_t writeFail() {
-        m_writeFailed = true;
-        return -1;
-    }
+    bool writeAll(const char* ptr, size_t size);
     Connection& m_c;
     const Clock::time_point m_bodyDeadline;
     const std::chrono::milliseconds m_writeTime;
@@ -85,6 +86,7 @@ private:
     const int m_stop;
     bool m_readFailed = false;
     bool m_writeFailed = false;
+    std::string m_gathered;  // written and not yet sent
 };
 
 }  // namespace service

@@ -3,10 +3,10 @@
 #include "connection_io.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -87,7 +87,11 @@ private:
         }
         notify(m_stop);
         notify(m_wake);
-        m_ready.notify_all();
+        {
+            std::lock_guard lock(m_mutex);
+            for (Idle* worker : m_idle) worker->ready.release();
+            m_idle.clear();
+        }
         if (m_doorway.joinable()) m_doorway.join();
         for (auto& worker : m_workers) worker.join();
         for (auto& c : m_arrivals) close(std::move(c));
@@ -317,23 +321,42 @@ private:
         for (auto& c : waiting) close(std::move(c));
     }
 
+    // To the worker that became idle last: its caches (and its database connection's) are the
+    // warmest, and a lone client keeps being served by one thread.
     void toWorkers(Owned c) {
+        Idle* worker = nullptr;
         {
             std::lock_guard lock(m_mutex);
-            m_queue.push_back(std::move(c));
+            if (m_idle.empty()) {
+                m_queue.push_back(std::move(c));
+                return;
+            }
+            worker = m_idle.back();
+            m_idle.pop_back();
+            worker->connection = std::move(c);
         }
-        m_ready.notify_one();
+        worker->ready.release();
     }
 
     void work() {
+        Idle self;
         for (;;) {
             Owned c;
             {
-                std::unique_lock lock(m_mutex);
-                m_ready.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+                std::lock_guard lock(m_mutex);
                 if (m_stopping) return;
-                c = std::move(m_queue.front());
-                m_queue.pop_front();
+                if (!m_queue.empty()) {
+                    c = std::move(m_queue.front());
+                    m_queue.pop_front();
+                } else {
+                    m_idle.push_back(&self);
+                }
+            }
+            if (!c) {
+                self.ready.acquire();
+                // Woken without a connection: the pool stops.
+                if (!self.connection) return;
+                c = std::move(self.connection);
             }
             serve(std::move(c));
         }
@@ -349,7 +372,8 @@ private:
             const bool last = c->requests + 1 >= m_limits.maxRequests;
             bool closedByRequest = false;
             t_current = c.get();
-            const bool answered = m_server.process_request(stream, last, closedByRequest, nullptr);
+            const bool answered =
+                m_server.process_request(stream, last, closedByRequest, nullptr) && stream.flush();
             t_current = nullptr;
             ++c->requests;
             c->input.erase(0, c->consumed);
@@ -360,10 +384,32 @@ private:
                 return finish(std::move(c), true);
             c->headStarted = c->waiting() > 0;
             if (c->headStarted && headComplete(*c)) continue;
+            if (!c->headStarted && awaitNext(*c)) continue;
             c->deadline = Clock::now() + (c->headStarted ? m_limits.headerTime : m_limits.idleTime);
             toDoorway(std::move(c));
             return;
         }
+    }
+
+    // A client that sends its next request as soon as it has read the answer is served on by
+    // this worker, without the two hand-overs through the doorway; only while no other request
+    // waits for a worker, and for nextRequestTime at most. True when a whole head arrived;
+    // whatever else arrived stays in the connection's input for the doorway.
+    bool awaitNext(Connection& c) {
+        if (m_limits.nextRequestTime.count() <= 0) return false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping || !m_queue.empty()) return false;
+        }
+        if (!waitFor(c.fd, POLLIN, Clock::now() + m_limits.nextRequestTime, m_stop)) return false;
+        char buffer[16384];
+        while (c.waiting() <= m_limits.maxHeadBytes) {
+            size_t got = 0;
+            if (readSome(c, buffer, sizeof buffer, &got) != Io::Done) break;
+            c.input.append(buffer, got);
+        }
+        c.headStarted = c.waiting() > 0;
+        return c.headStarted && headComplete(c);
     }
 
     ConnectionServer& m_server;
@@ -372,11 +418,16 @@ private:
     const int m_wake;  // new arrivals for the doorway
     const int m_stop;  // signalled once, never drained
     std::once_flag m_stopped;
+    // A worker waiting for a connection, handed over by toWorkers.
+    struct Idle {
+        std::binary_semaphore ready{0};
+        Owned connection;
+    };
     std::mutex m_mutex;
-    std::condition_variable m_ready;
     bool m_stopping = false;
     std::vector<Owned> m_arrivals;
     std::deque<Owned> m_queue;  // complete heads waiting for a worker
+    std::vector<Idle*> m_idle;  // the one idle longest first
     int m_open = 0;
     std::unordered_map<std::string, int> m_perAddress;
     std::thread m_doorway;

@@ -21,6 +21,9 @@ struct ConnectionLimits {
     std::chrono::milliseconds bodyTime{60000};
     // A kept-alive connection between requests.
     std::chrono::milliseconds idleTime{5000};
+    // After an answer, the worker waits this long for the connection's next request before it
+    // hands the connection back to the doorway (0: at once).
+    std::chrono::microseconds nextRequestTime{1000};
     // One write of an answer that the client does not take.
     std::chrono::milliseconds writeTime{60000};
     // After the service closes, what the client still sends is read and dropped for this long,

@@ -17,7 +17,7 @@ struct ServiceConfig {
     QString tlsCert;
     QString tlsKey;
     // Workers that run requests; a connection holds one only while a request is being read,
-    // run and answered.
+    // run and answered (and up to a millisecond after, while no other request waits).
     int threads = 64;
     // Open connections one client address may hold (0: no cap; behind a proxy every client
     // has the proxy's address).

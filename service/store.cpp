@@ -137,6 +137,12 @@ const std::vector<std::vector<Step>> kMigrations = {
         "CREATE INDEX plays_id ON plays (playbook_id, id_int)",
         &rows::splitDocuments,
     },
+    {
+        // A log-in clears its user's expired sessions by this index, without reading the ones
+        // still valid (see UserStore::login); it serves lookups by user as the old one did.
+        "CREATE INDEX sessions_user_expiry ON sessions (user_id, expires_at)",
+        "DROP INDEX sessions_user",
+    },
 };
 
 // The statement of `sql`, prepared once per connection, run with `values`; the caller reads

@@ -16,6 +16,17 @@ QString field(const Json& form, const char* key) {
 const QString kAccountColumns =
     QStringLiteral("id, username, email, fullname, first_name, last_name, created_at");
 
+const QString kAccountById =
+    QStringLiteral("SELECT %1 FROM users WHERE id = ?").arg(kAccountColumns);
+
+// An account with what a log-in checks, by either of its keys.
+const QString kAccountByName = QStringLiteral(
+    "SELECT id, username, email, fullname, first_name, last_name, created_at, password_hash, "
+    "confirmed, disabled FROM users WHERE username_key = ?");
+const QString kAccountByEmail = QStringLiteral(
+    "SELECT id, username, email, fullname, first_name, last_name, created_at, password_hash, "
+    "confirmed, disabled FROM users WHERE email_key = ?");
+
 Json accountRecord(const Row& row) {
     Json record = {{"id", row[0].toLongLong()},
                    {"username", row[1].toString()},
@@ -33,14 +44,16 @@ UserStore::UserStore(Store& store, PasswordHasher& hasher, const ServiceConfig& 
     : m_store(store), m_hasher(hasher), m_config(config) {}
 
 Json UserStore::openSession(qint64 userId, const char* tokenKey, Json record) {
-    // Expired sessions of this user go when a new one starts, so that the table stays small.
-    m_store.exec(QStringLiteral("DELETE FROM sessions WHERE user_id = ? AND expires_at <= ?"),
-                 {userId, clock::now()});
+    // Expired sessions of this user go when a new one starts, so that the table stays small
+    // (found by the index on user and expiry, without reading the valid ones).
+    m_store.exec(
+        QStringLiteral("DELETE FROM sessions WHERE user_id = ? AND expires_at <= ?"),
+        {userId, clock::now()});
     const std::string token = auth::newToken();
     m_store.exec(QStringLiteral("INSERT INTO sessions (token_hash, user_id, expires_at) "
-                                "VALUES (?, ?, ?)"),
-                 {QString::fromStdString(auth::tokenDigest(token)), userId,
-                  clock::inDays(m_config.sessionDays)});
+                                        "VALUES (?, ?, ?)"),
+                         {QString::fromStdString(auth::tokenDigest(token)), userId,
+                          clock::inDays(m_config.sessionDays)});
     record[tokenKey] = token;
     return record;
 }
@@ -100,38 +113,34 @@ Json UserStore::registerUser(const Json& form) {
     return account;
 }
 
-int UserStore::countAttempt(const QString& subject, qint64 now) {
+void UserStore::reserveAttempt(const QString& account, const QString& address) {
+    const qint64 now = clock::nowMs();
     const qint64 windowStart = now - qint64(m_config.windowMinutes) * 60 * 1000;
-    // One statement, so that attempts made at the same moment are all counted.
-    auto row = m_store.selectOne(
+    // Both counters in one statement, so that attempts made at the same moment are all counted.
+    // The two subjects differ by their prefix, so no row is touched twice.
+    const auto counts = m_store.select(
         QStringLiteral("INSERT INTO login_attempts (subject, window_start_ms, attempts) "
-                       "VALUES (?, ?, 1) ON CONFLICT (subject) DO UPDATE SET "
+                       "VALUES (?, ?, 1), (?, ?, 1) ON CONFLICT (subject) DO UPDATE SET "
                        "attempts = CASE WHEN login_attempts.window_start_ms <= ? THEN 1 "
                        "ELSE login_attempts.attempts + 1 END, "
                        "window_start_ms = CASE WHEN login_attempts.window_start_ms <= ? THEN ? "
-                       "ELSE login_attempts.window_start_ms END RETURNING attempts"),
-        {subject, now, windowStart, windowStart, now});
-    return row ? (*row)[0].toInt() : 0;
-}
-
-void UserStore::reserveAttempt(const QString& account, const QString& address) {
-    const qint64 now = clock::nowMs();
-    // A refused attempt is not counted: the transaction is rolled back.
-    m_store.write([&] {
-        const int byAccount = countAttempt(account, now);
-        const int byAddress = countAttempt(address, now);
-        if (byAccount > m_config.maxFailuresPerAccount ||
-            byAddress > m_config.maxFailuresPerAddress)
+                       "ELSE login_attempts.window_start_ms END RETURNING subject, attempts"),
+        {account, now, address, now, windowStart, windowStart, now});
+    for (const Row& row : counts) {
+        const int limit = row[0].toString() == account ? m_config.maxFailuresPerAccount
+                                                       : m_config.maxFailuresPerAddress;
+        // Thrown inside the caller's transaction: a refused attempt is not counted.
+        if (row[1].toInt() > limit)
             throw ApiError(429, "TooManyRequestsError",
                            "Too many failed log-in attempts. Please try again later.");
-    });
+    }
 }
 
 void UserStore::releaseAttempt(const QString& account, const QString& address) {
     m_store.exec(QStringLiteral("DELETE FROM login_attempts WHERE subject = ?"), {account});
     m_store.exec(QStringLiteral("UPDATE login_attempts SET attempts = attempts - 1 "
-                                "WHERE subject = ? AND attempts > 0"),
-                 {address});
+                                        "WHERE subject = ? AND attempts > 0"),
+                         {address});
 }
 
 void UserStore::forgetOldAttempts() {
@@ -153,12 +162,13 @@ Json UserStore::login(const QString& identity, bool byEmail, const std::string& 
     // The attempt is counted before the password is checked and uncounted when it was right.
     const QString accountSubject = QStringLiteral("account:") + key;
     const QString addressSubject = QStringLiteral("address:") + address;
-    reserveAttempt(accountSubject, addressSubject);
-    const QString column = byEmail ? QStringLiteral("email_key") : QStringLiteral("username_key");
-    auto row = m_store.selectOne(
-        QStringLiteral("SELECT %1, password_hash, confirmed, disabled FROM users WHERE %2 = ?")
-            .arg(kAccountColumns, column),
-        {key});
+    // The count is committed before the hash is checked, which holds no lock: the account is
+    // read in the same short transaction.
+    std::optional<Row> row;
+    m_store.write([&] {
+        reserveAttempt(accountSubject, addressSubject);
+        row = m_store.selectOne(byEmail ? kAccountByEmail : kAccountByName, {key});
+    });
     bool valid = false;
     if (row) {
         valid =
@@ -170,16 +180,22 @@ Json UserStore::login(const QString& identity, bool byEmail, const std::string& 
         forgetOldAttempts();
         throw ApiError::unauthorized("Invalid username/email or password.");
     }
-    releaseAttempt(accountSubject, addressSubject);
-    if (m_config.requireConfirmation && (*row)[8].toInt() == 0)
-        throw ApiError::forbidden("This account is not confirmed yet.");
-    const qint64 id = (*row)[0].toLongLong();
-    return openSession(id, "sessionToken", accountRecord(*row));
+    // The counters given back and the session opened in one transaction; an unconfirmed
+    // account gets its counters back but no session.
+    const bool confirmed = !m_config.requireConfirmation || (*row)[8].toInt() != 0;
+    Json account;
+    m_store.write([&] {
+        releaseAttempt(accountSubject, addressSubject);
+        if (confirmed)
+            account = openSession((*row)[0].toLongLong(), "sessionToken", accountRecord(*row));
+    });
+    if (!confirmed) throw ApiError::forbidden("This account is not confirmed yet.");
+    return account;
 }
 
 void UserStore::logout(const std::string& token) {
     m_store.exec(QStringLiteral("DELETE FROM sessions WHERE token_hash = ?"),
-                 {QString::fromStdString(auth::tokenDigest(token))});
+                         {QString::fromStdString(auth::tokenDigest(token))});
 }
 
 SessionUser UserStore::authenticate(const std::string& token) {
@@ -213,8 +229,7 @@ Json UserStore::find(const QString& column, const QString& value) {
 }
 
 Json UserStore::info(const SessionUser& caller, qint64 id, bool withTeam) {
-    auto row = m_store.selectOne(
-        QStringLiteral("SELECT %1 FROM users WHERE id = ?").arg(kAccountColumns), {id});
+    auto row = m_store.selectOne(kAccountById, {id});
     if (!row) throw ApiError::notFound("No such user.");
     if (caller.id != id) return {{"id", id}, {"username", (*row)[1].toString()}};
     Json record = accountRecord(*row);
@@ -245,7 +260,8 @@ std::optional<qint64> UserStore::teamId(const QString& name) {
 }
 
 bool UserStore::teamExists(qint64 id) {
-    return m_store.selectOne(QStringLiteral("SELECT 1 FROM teams WHERE id = ?"), {id}).has_value();
+    return m_store.selectOne(QStringLiteral("SELECT 1 FROM teams WHERE id = ?"), {id})
+        .has_value();
 }
 
 std::vector<Json> UserStore::listUsers() {

@@ -48,8 +48,8 @@ public:
     bool setMember(const QString& team, const QString& username, const QString& role);
 
 private:
-    // Log-in attempts per name tried and per address, in a window of windowMinutes.
-    int countAttempt(const QString& subject, qint64 now);
+    // Log-in attempts per name tried and per address, in a window of windowMinutes; counted
+    // (or refused with TooManyRequests) inside the caller's transaction.
     void reserveAttempt(const QString& account, const QString& address);
     void releaseAttempt(const QString& account, const QString& address);
     void forgetOldAttempts();

@@ -159,6 +159,68 @@ TEST_P(SlowClientTest, OneAddressHoldsAtMostItsShareOfConnections) {
     EXPECT_EQ(status, 201);
 }
 
+TEST_P(SlowClientTest, AKeptAliveConnectionsNextRequestIsAnsweredHoweverAndWheneverItComes) {
+    startServer([](service::ServiceConfig& c) { c.threads = 2; });
+    Client ann = user("ann");
+    const std::string request = std::string("GET /api/playbooks HTTP/1.1\r\nHost: 127.0.0.1\r\n") +
+                                "Vantrel-Application-Id: " + kAppId +
+                                "\r\nVantrel-Session-Id: " + ann.token + "\r\n\r\n";
+    const std::string half = request.substr(0, request.size() / 2);
+    const std::string rest = request.substr(request.size() / 2);
+    const struct {
+        const char* what;
+        std::chrono::milliseconds pause;  // after the first answer
+        std::vector<std::string> pieces;  // then sent 30 ms apart
+        int answers;                      // expected in all
+    } cases[] = {
+        {"whole, right after the answer", 0ms, {request}, 2},
+        {"in two pieces, the first right after the answer", 0ms, {half, rest}, 2},
+        {"whole, after a pause", 50ms, {request}, 2},
+        {"two at once, then one", 0ms, {request + request, request}, 4},
+    };
+    for (const auto& c : cases) {
+        RawConnection kept(server->port());
+        ASSERT_TRUE(kept.send(request));
+        std::string received;
+        auto answered = [&received] {
+            int n = 0;
+            for (size_t at = received.find("HTTP/1.1 200 "); at != std::string::npos;
+                 at = received.find("HTTP/1.1 200 ", at + 1))
+                ++n;
+            return n;
+        };
+        bool closed = false;
+        for (int turn = 0; turn < 40 && answered() < 1 && !closed; ++turn)
+            received += kept.receive(50ms, &closed);
+        std::this_thread::sleep_for(c.pause);
+        for (const std::string& piece : c.pieces) {
+            ASSERT_TRUE(kept.send(piece)) << c.what;
+            std::this_thread::sleep_for(30ms);
+        }
+        for (int turn = 0; turn < 40 && answered() < c.answers && !closed; ++turn)
+            received += kept.receive(50ms, &closed);
+        EXPECT_EQ(answered(), c.answers) << c.what << ": " << received;
+        EXPECT_FALSE(closed) << c.what;
+    }
+}
+
+TEST_P(SlowClientTest, AClientThatAwaitsContinueGetsItBeforeItSendsTheBody) {
+    Client ann = user("ann");
+    const std::string body = R"({"name":"Waited for"})";
+    RawConnection waiting(server->port());
+    ASSERT_TRUE(waiting.send(
+        std::string("POST /api/playbooks HTTP/1.1\r\nHost: 127.0.0.1\r\n") +
+        "Vantrel-Application-Id: " + kAppId + "\r\nVantrel-Session-Id: " + ann.token +
+        "\r\nContent-Type: application/json\r\n" +
+        "Expect: 100-continue\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n"));
+    const std::string interim = waiting.receive(500ms);
+    EXPECT_EQ(interim.rfind("HTTP/1.1 100 ", 0), 0u) << interim;
+    ASSERT_TRUE(waiting.send(body));
+    const std::string answer = waiting.receive(500ms);
+    EXPECT_NE(answer.find("HTTP/1.1 201 "), std::string::npos) << answer;
+    EXPECT_NE(answer.find("Waited for"), std::string::npos) << answer;
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SlowClientTest, ::testing::Values(Backend::Sqlite), backendName);
 
 }  // namespace
