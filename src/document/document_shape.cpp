@@ -3,6 +3,7 @@
 #include "document/bounded_json.h"
 
 #include <cmath>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <utility>
@@ -280,6 +281,266 @@ private:
     std::vector<std::pair<std::string, std::size_t>> m_path;
 };
 
+// One pass over the text of a document: the grammar of JSON as strictly as parseJson reads it
+// and the shape as ShapeWalk checks it, without building anything. It stops at the first fault
+// and at every form it leaves to the tree (see isPlaybookText), so it never accepts what the
+// tree refuses. A repeated key is checked at each occurrence: the tree keeps only the last.
+class TextWalk {
+public:
+    explicit TextWalk(std::string_view text)
+        : m_at(text.data()), m_end(text.data() + text.size()) {}
+
+    bool document(Json* scalars) {
+        m_scalars = scalars;
+        skipSpace();
+        if (m_at == m_end || *m_at != '{' || !record(Kind::Document, 0)) return false;
+        skipSpace();
+        return m_at == m_end;
+    }
+
+private:
+    // What a scalar's text says about its value, as far as the checks of typeFault need it.
+    struct Scalar {
+        enum class Is { Text, Integer, Real, True, False, Null } is = Is::Null;
+        bool negative = false;
+        int digits = 0;               // before any '.' or exponent
+        int exponent = 0;             // of a Real; kept small (see real)
+        std::uint64_t magnitude = 0;  // of an Integer of at most 16 digits
+    };
+
+    void skipSpace() {
+        while (m_at != m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
+            ++m_at;
+    }
+    bool take(char c) {
+        skipSpace();
+        if (m_at == m_end || *m_at != c) return false;
+        ++m_at;
+        return true;
+    }
+    bool peek(char c) {
+        skipSpace();
+        return m_at != m_end && *m_at == c;
+    }
+
+    // A record (at '{') whose fields are those of `kind`, at nesting `level`.
+    bool record(Kind kind, int level) {
+        ++m_at;
+        if (peek('}')) return take('}');
+        do {
+            skipSpace();
+            std::string_view key;
+            bool escaped = false;
+            // An escaped key may spell a known one: left to the tree.
+            if (!text(&key, &escaped) || escaped || !take(':')) return false;
+            skipSpace();
+            const char* start = m_at;
+            if (!value(findField(kind, key), level + 1)) return false;
+            if (level == 0 && m_scalars && *start != '{' && *start != '[') {
+                Json scalar = Json::parse(start, m_at, nullptr, false);
+                if (scalar.is_discarded()) return false;
+                (*m_scalars)[std::string(key)] = std::move(scalar);
+            }
+        } while (take(','));
+        return take('}');
+    }
+
+    // A list (at '[') of records of `kind`, or (Kind::None) of any values, at nesting `level`.
+    bool list(Kind kind, bool ofRecords, int level) {
+        ++m_at;
+        if (peek(']')) return take(']');
+        do {
+            skipSpace();
+            if (!ofRecords) {
+                if (!value(nullptr, level + 1)) return false;
+            } else if (m_at == m_end || *m_at != '{' || level + 1 >= kMaxNesting ||
+                       !record(kind, level + 1)) {
+                return false;
+            }
+        } while (take(','));
+        return take(']');
+    }
+
+    // A value of `field` (nullptr: a field the format does not know) at nesting `level`.
+    bool value(const Field* field, int level) {
+        if (m_at == m_end) return false;
+        if (*m_at == '{' || *m_at == '[') {
+            if (level >= kMaxNesting) return false;
+            if (field && field->type == Type::List)
+                return *m_at == '[' && list(field->list, true, level);
+            if (field) return false;
+            return *m_at == '{' ? record(Kind::None, level) : list(Kind::None, false, level);
+        }
+        Scalar scalar;
+        if (!this->scalar(&scalar)) return false;
+        return !field || scalar.is == Scalar::Is::Null || fits(scalar, field->type);
+    }
+
+    static bool fits(const Scalar& s, Type type) {
+        using Is = Scalar::Is;
+        // A double holds every integer of up to 300 digits and every real below 10^300.
+        const bool finite = (s.is == Is::Integer && s.digits <= 300) ||
+                            (s.is == Is::Real && s.digits + s.exponent <= 300);
+        const bool small = s.is == Is::Integer && s.digits <= 16;
+        switch (type) {
+            case Type::Text:
+                return s.is == Is::Text;
+            case Type::Number:
+                return finite;
+            case Type::Whole:
+                return small && s.magnitude <= std::uint64_t(kHighestId);
+            case Type::Id:
+                return small && (s.negative ? s.magnitude <= std::uint64_t(-kLowestId)
+                                            : s.magnitude <= std::uint64_t(kHighestId));
+            case Type::Boolean:
+                return s.is == Is::True || s.is == Is::False;
+            case Type::Flag:
+                return s.is == Is::True || s.is == Is::False || s.is == Is::Text;
+            case Type::List:
+                break;
+        }
+        return false;
+    }
+
+    bool scalar(Scalar* s) {
+        const char c = *m_at;
+        if (c == '"') {
+            std::string_view ignored;
+            bool escaped = false;
+            s->is = Scalar::Is::Text;
+            return text(&ignored, &escaped);
+        }
+        if (c == '-' || (c >= '0' && c <= '9')) return number(s);
+        for (const auto& [word, is] : {std::pair{std::string_view("true"), Scalar::Is::True},
+                                       std::pair{std::string_view("false"), Scalar::Is::False},
+                                       std::pair{std::string_view("null"), Scalar::Is::Null}}) {
+            if (std::string_view(m_at, std::size_t(m_end - m_at)).starts_with(word)) {
+                m_at += word.size();
+                s->is = is;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+    bool number(Scalar* s) {
+        s->is = Scalar::Is::Integer;
+        if (*m_at == '-') {
+            s->negative = true;
+            ++m_at;
+        }
+        if (m_at == m_end || !isDigit(*m_at)) return false;
+        if (*m_at == '0') {
+            ++m_at;
+            s->digits = 1;
+        } else {
+            for (; m_at != m_end && isDigit(*m_at); ++m_at, ++s->digits)
+                if (s->digits < 16) s->magnitude = s->magnitude * 10 + std::uint64_t(*m_at - '0');
+        }
+        if (m_at != m_end && *m_at == '.') {
+            s->is = Scalar::Is::Real;
+            ++m_at;
+            if (m_at == m_end || !isDigit(*m_at)) return false;
+            while (m_at != m_end && isDigit(*m_at)) ++m_at;
+        }
+        if (m_at != m_end && (*m_at == 'e' || *m_at == 'E')) {
+            s->is = Scalar::Is::Real;
+            ++m_at;
+            bool down = false;
+            if (m_at != m_end && (*m_at == '+' || *m_at == '-')) down = *m_at++ == '-';
+            if (m_at == m_end || !isDigit(*m_at)) return false;
+            int digits = 0;
+            for (; m_at != m_end && isDigit(*m_at); ++m_at, ++digits)
+                s->exponent = s->exponent * 10 + (*m_at - '0');
+            // Exponents of four digits and more are left to the tree.
+            if (digits > 3) return false;
+            if (down) s->exponent = -s->exponent;
+        }
+        return true;
+    }
+
+    // A string (at '"'): its bytes in `raw`, and whether it holds escapes. Control characters,
+    // malformed UTF-8 and surrogate escapes stop the walk.
+    bool text(std::string_view* raw, bool* escaped) {
+        if (m_at == m_end || *m_at != '"') return false;
+        const char* start = ++m_at;
+        while (m_at != m_end) {
+            const auto byte = static_cast<unsigned char>(*m_at);
+            if (byte == '"') {
+                *raw = std::string_view(start, std::size_t(m_at - start));
+                ++m_at;
+                return true;
+            }
+            if (byte < 0x20) return false;
+            if (byte == '\\') {
+                *escaped = true;
+                if (!escape()) return false;
+            } else if (byte < 0x80) {
+                ++m_at;
+            } else if (!utf8()) {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    bool escape() {
+        if (m_end - m_at < 2) return false;
+        const char c = m_at[1];
+        m_at += 2;
+        if (std::string_view("\"\\/bfnrt").find(c) != std::string_view::npos) return true;
+        if (c != 'u' || m_end - m_at < 4) return false;
+        unsigned code = 0;
+        for (int i = 0; i < 4; ++i, ++m_at) {
+            const char h = *m_at;
+            const int digit = isDigit(h)               ? h - '0'
+                              : (h >= 'a' && h <= 'f') ? h - 'a' + 10
+                              : (h >= 'A' && h <= 'F') ? h - 'A' + 10
+                                                       : -1;
+            if (digit < 0) return false;
+            code = code * 16 + unsigned(digit);
+        }
+        return code < 0xD800 || code > 0xDFFF;
+    }
+
+    // One well-formed UTF-8 sequence of two to four bytes.
+    bool utf8() {
+        const auto at = [this](std::ptrdiff_t i) {
+            return m_end - m_at > i ? static_cast<unsigned char>(m_at[i]) : 0u;
+        };
+        const auto in = [](unsigned byte, unsigned low, unsigned high) {
+            return byte >= low && byte <= high;
+        };
+        const unsigned lead = at(0);
+        int length = 0;
+        bool ok = false;
+        if (in(lead, 0xC2, 0xDF)) {
+            length = 2;
+            ok = in(at(1), 0x80, 0xBF);
+        } else if (in(lead, 0xE0, 0xEF)) {
+            length = 3;
+            const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
+            const unsigned high = lead == 0xED ? 0x9F : 0xBF;
+            ok = in(at(1), low, high) && in(at(2), 0x80, 0xBF);
+        } else if (in(lead, 0xF0, 0xF4)) {
+            length = 4;
+            const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
+            const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
+            ok = in(at(1), low, high) && in(at(2), 0x80, 0xBF) && in(at(3), 0x80, 0xBF);
+        }
+        if (!ok) return false;
+        m_at += length;
+        return true;
+    }
+
+    const char* m_at;
+    const char* m_end;
+    Json* m_scalars = nullptr;
+};
+
 }  // namespace
 
 std::optional<QString> shapeError(const Json& document) {
@@ -288,6 +549,13 @@ std::optional<QString> shapeError(const Json& document) {
     walk.record(document, Kind::Document, 0);
     if (walk.faults.isEmpty()) return std::nullopt;
     return walk.faults.front();
+}
+
+bool isPlaybookText(std::string_view text, Json* scalars) {
+    Json found = Json::object();
+    if (!TextWalk(text).document(scalars ? &found : nullptr)) return false;
+    if (scalars) *scalars = std::move(found);
+    return true;
 }
 
 QStringList repairShape(Json& document) {

@@ -42,6 +42,13 @@ inline std::optional<Json> parseJson(const QByteArray& bytes, QString* error = n
 // kMaxNesting. `name` is not required here: the service stores documents without it.
 std::optional<QString> shapeError(const Json& document);
 
+// Reads `text` once without building it: true only when parseJson reads it into a record that
+// shapeError accepts, with the record's top-level scalar fields (the last of a repeated key) in
+// `scalars` when given. False says nothing either way (a fault, or a form this reading leaves to
+// the tree: escaped keys, surrogate escapes, fractional ids, a byte order mark, ...): the caller
+// then reads the tree for the verdict and its reason.
+bool isPlaybookText(std::string_view text, Json* scalars = nullptr);
+
 // Removes every value that breaks the shape (a field of the wrong type or out of range, an
 // element of a list of records that is no record, a list that is none, a field nesting too
 // deep), so that shapeError finds nothing afterwards; one reason per removed value, in

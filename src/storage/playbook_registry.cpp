@@ -1,8 +1,11 @@
 #include "storage/playbook_registry.h"
 
 #include <algorithm>
+#include <QSqlError>
+#include <QSqlRecord>
 
 #include "document/file_key.h"
+#include "shell/debug.h"
 
 namespace {
 
@@ -54,11 +57,51 @@ Json toListRecords(const std::vector<PlaybookRow>& rows) {
 
 PlaybookRegistry::PlaybookRegistry(SettingsDb& settings) : m_settings(settings) {}
 
+std::optional<std::vector<Json>> PlaybookRegistry::run(const QString& sql,
+                                                       const QVariantList& values) {
+    for (bool kept = true; kept;) {
+        const auto db = m_settings.get();
+        if (!db) return std::nullopt;
+        auto it = m_prepared.find(sql);
+        kept = it != m_prepared.end();
+        if (!kept) {
+            QSqlQuery query(*db);
+            query.setForwardOnly(true);
+            if (!query.prepare(sql)) {
+                debug::consolePrint(QStringLiteral("(E) ") + query.lastError().text());
+                return std::nullopt;
+            }
+            it = m_prepared.insert(sql, std::move(query));
+        }
+        QSqlQuery& query = *it;
+        for (int i = 0; i < values.size(); ++i) query.bindValue(i, values[i]);
+        if (!query.exec()) {
+            // A kept statement fails once its connection was closed: prepared again.
+            if (!kept) debug::consolePrint(QStringLiteral("(E) ") + query.lastError().text());
+            m_prepared.erase(it);
+            continue;
+        }
+        std::vector<std::string> names;
+        const QSqlRecord record = query.record();
+        for (int i = 0; i < record.count(); ++i) names.push_back(record.fieldName(i).toStdString());
+        std::vector<Json> rows;
+        while (query.next()) {
+            Json row = Json::object();
+            for (int i = 0; i < int(names.size()); ++i)
+                row[names[size_t(i)]] = SettingsDb::columnValue(query.value(i));
+            rows.push_back(std::move(row));
+        }
+        // Reset, so that no kept statement holds the database between calls.
+        query.finish();
+        return rows;
+    }
+    return std::nullopt;
+}
+
 std::vector<PlaybookRow> PlaybookRegistry::select(const QString& where,
                                                   const QVariantList& values) {
     std::vector<PlaybookRow> out;
-    for (const Json& record : m_settings.rows(kSelect + where, values))
-        out.push_back(fromRecord(record));
+    for (const Json& record : rowsOf(kSelect + where, values)) out.push_back(fromRecord(record));
     return out;
 }
 
@@ -97,14 +140,13 @@ std::vector<PlaybookRow> PlaybookRegistry::activeRows() {
 
 std::vector<qint64> PlaybookRegistry::keptIds() {
     std::vector<qint64> ids;
-    for (const Json& record :
-         m_settings.rows(QStringLiteral("SELECT id FROM Playbooks WHERE sync = 1;")))
+    for (const Json& record : rowsOf(QStringLiteral("SELECT id FROM Playbooks WHERE sync = 1;")))
         ids.push_back(jsonutil::integer(record, "id"));
     return ids;
 }
 
 qint64 PlaybookRegistry::count() {
-    const auto found = m_settings.rows(QStringLiteral("SELECT count(*) AS n FROM Playbooks"));
+    const auto found = rowsOf(QStringLiteral("SELECT count(*) AS n FROM Playbooks"));
     return found.empty() ? 0 : jsonutil::integer(found.front(), "n");
 }
 
@@ -116,28 +158,25 @@ std::optional<PlaybookRow> PlaybookRegistry::newest() {
 
 bool PlaybookRegistry::nameTaken(const QString& friendlyName, std::optional<qint64> except) {
     if (except)
-        return !m_settings
-                    .rows(QStringLiteral(
-                              "SELECT id FROM Playbooks WHERE friendlyName = ? AND id != ?"),
-                          {friendlyName, *except})
+        return !rowsOf(
+                    QStringLiteral("SELECT id FROM Playbooks WHERE friendlyName = ? AND id != ?"),
+                    {friendlyName, *except})
                     .empty();
-    return !m_settings
-                .rows(QStringLiteral("SELECT id FROM Playbooks WHERE friendlyName = ?"),
-                      {friendlyName})
+    return !rowsOf(QStringLiteral("SELECT id FROM Playbooks WHERE friendlyName = ?"),
+                   {friendlyName})
                 .empty();
 }
 
 QSet<QString> PlaybookRegistry::fileNames() {
     QSet<QString> names;
-    for (const Json& record : m_settings.rows(QStringLiteral("SELECT filename FROM Playbooks")))
+    for (const Json& record : rowsOf(QStringLiteral("SELECT filename FROM Playbooks")))
         names.insert(jsonutil::scalarText(record, "filename"));
     return names;
 }
 
 bool PlaybookRegistry::namesFileIgnoringCase(const QString& filename) {
-    return !m_settings
-                .rows(QStringLiteral("SELECT id FROM Playbooks WHERE filename = ? COLLATE NOCASE"),
-                      {filename})
+    return !rowsOf(QStringLiteral("SELECT id FROM Playbooks WHERE filename = ? COLLATE NOCASE"),
+                   {filename})
                 .empty();
 }
 
@@ -147,95 +186,85 @@ PlaybookRegistry::Registered PlaybookRegistry::registerRow(const Registration& r
     const int shared = r.shared ? 1 : 0;
     const int readOnly = r.readOnly ? 1 : 0;
     if (const auto existing = rowByFile(r.filename)) {
-        const bool ok = m_settings.exec(
-            QStringLiteral("UPDATE Playbooks SET sync = ?, updatedAt = ?, owner = ?, "
-                           "networkId = ?, shared = ?, readOnly = ?, status = ? "
-                           "WHERE id = ?"),
-            {sync, r.updatedAt, r.owner, networkId, shared, readOnly,
-             existing->status.registeredAgain().value(), existing->id});
+        const bool ok =
+            exec(QStringLiteral("UPDATE Playbooks SET sync = ?, updatedAt = ?, owner = ?, "
+                                "networkId = ?, shared = ?, readOnly = ?, status = ? "
+                                "WHERE id = ?"),
+                 {sync, r.updatedAt, r.owner, networkId, shared, readOnly,
+                  existing->status.registeredAgain().value(), existing->id});
         return {ok ? existing->id : 0, false};
     }
     const QString insert = QStringLiteral(
         "INSERT INTO Playbooks (filename, friendlyName, updatedAt, status, owner, sync, "
-        "networkId, shared, readOnly) VALUES (?, ?, %1, ?, ?, ?, ?, ?, ?)");
+        "networkId, shared, readOnly) VALUES (?, ?, %1, ?, ?, ?, ?, ?, ?) RETURNING id");
     const int status = PlaybookStatus::ordinary().value();
-    const bool ok = r.updatedAt.isEmpty()
-                        ? m_settings.exec(insert.arg(QStringLiteral("datetime('now')")),
-                                          {r.filename, r.friendlyName, status, r.owner, sync,
-                                           networkId, shared, readOnly})
-                        : m_settings.exec(insert.arg(QStringLiteral("?")),
-                                          {r.filename, r.friendlyName, r.updatedAt, status, r.owner,
-                                           sync, networkId, shared, readOnly});
-    if (!ok) return {};
-    const auto last = m_settings.rows(QStringLiteral("SELECT max(id) AS id FROM Playbooks;"));
-    return {last.empty() ? 0 : jsonutil::integer(last.front(), "id"), true};
+    const auto inserted =
+        r.updatedAt.isEmpty()
+            ? run(insert.arg(QStringLiteral("datetime('now')")),
+                  {r.filename, r.friendlyName, status, r.owner, sync, networkId, shared, readOnly})
+            : run(insert.arg(QStringLiteral("?")), {r.filename, r.friendlyName, r.updatedAt, status,
+                                                    r.owner, sync, networkId, shared, readOnly});
+    if (!inserted || inserted->empty()) return {};
+    return {jsonutil::integer(inserted->front(), "id"), true};
 }
 
 bool PlaybookRegistry::remove(qint64 id) {
-    return m_settings.exec(QStringLiteral("DELETE FROM Playbooks WHERE id = ?"), {id});
+    return exec(QStringLiteral("DELETE FROM Playbooks WHERE id = ?"), {id});
 }
 
 void PlaybookRegistry::setName(qint64 id, const QString& friendlyName) {
-    m_settings.exec(QStringLiteral("UPDATE Playbooks SET friendlyName = ? WHERE id = ?"),
-                    {friendlyName, id});
+    exec(QStringLiteral("UPDATE Playbooks SET friendlyName = ? WHERE id = ?"), {friendlyName, id});
 }
 
 void PlaybookRegistry::setNameAndFile(qint64 id, const QString& friendlyName,
                                       const QString& filename) {
-    m_settings.exec(
-        QStringLiteral("UPDATE Playbooks SET friendlyName = ?, filename = ? WHERE id = ?"),
-        {friendlyName, filename, id});
+    exec(QStringLiteral("UPDATE Playbooks SET friendlyName = ?, filename = ? WHERE id = ?"),
+         {friendlyName, filename, id});
 }
 
 void PlaybookRegistry::moveFile(const QString& oldFile, const QString& newFile,
                                 const QString& friendlyName) {
-    m_settings.exec(
-        QStringLiteral("UPDATE Playbooks SET filename = ?, friendlyName = ? WHERE filename = ?"),
-        {newFile, friendlyName, oldFile});
+    exec(QStringLiteral("UPDATE Playbooks SET filename = ?, friendlyName = ? WHERE filename = ?"),
+         {newFile, friendlyName, oldFile});
 }
 
 void PlaybookRegistry::setUpdatedAt(qint64 id, const QString& updatedAt) {
-    m_settings.exec(QStringLiteral("UPDATE Playbooks SET updatedAt = ? WHERE id = ?"),
-                    {updatedAt, id});
+    exec(QStringLiteral("UPDATE Playbooks SET updatedAt = ? WHERE id = ?"), {updatedAt, id});
 }
 
 void PlaybookRegistry::setServiceUpdatedAt(qint64 networkId, const QString& updatedAt) {
-    m_settings.exec(QStringLiteral("UPDATE Playbooks SET updatedAt = ? WHERE networkId = ?"),
-                    {updatedAt, networkId});
+    exec(QStringLiteral("UPDATE Playbooks SET updatedAt = ? WHERE networkId = ?"),
+         {updatedAt, networkId});
 }
 
 void PlaybookRegistry::setNetworkId(qint64 id, qint64 networkId) {
-    m_settings.exec(QStringLiteral("UPDATE Playbooks SET networkId = ? WHERE id = ?"),
-                    {networkId, id});
+    exec(QStringLiteral("UPDATE Playbooks SET networkId = ? WHERE id = ?"), {networkId, id});
 }
 
 void PlaybookRegistry::setStatus(qint64 id, PlaybookStatus status) {
-    m_settings.exec(QStringLiteral("UPDATE Playbooks SET status = ? WHERE id = ?"),
-                    {status.value(), id});
+    exec(QStringLiteral("UPDATE Playbooks SET status = ? WHERE id = ?"), {status.value(), id});
 }
 
 void PlaybookRegistry::clearShared(qint64 id) {
-    m_settings.exec(QStringLiteral("UPDATE Playbooks SET shared = 0 WHERE id = ?"), {id});
+    exec(QStringLiteral("UPDATE Playbooks SET shared = 0 WHERE id = ?"), {id});
 }
 
 void PlaybookRegistry::markKept(qint64 id, const QString& owner, qint64 networkId) {
-    m_settings.exec(
-        QStringLiteral("UPDATE Playbooks SET sync = 1, owner = ?, networkId = ? WHERE id = ?"),
-        {owner, networkId, id});
+    exec(QStringLiteral("UPDATE Playbooks SET sync = 1, owner = ?, networkId = ? WHERE id = ?"),
+         {owner, networkId, id});
 }
 
 void PlaybookRegistry::makeLocal(qint64 id) {
-    m_settings.exec(QStringLiteral("UPDATE Playbooks SET sync = 0, networkId = -1, shared = 0, "
-                                   "readOnly = 0, owner = ? WHERE id = ?"),
-                    {QStringLiteral(""), id});
+    exec(QStringLiteral("UPDATE Playbooks SET sync = 0, networkId = -1, shared = 0, "
+                        "readOnly = 0, owner = ? WHERE id = ?"),
+         {QStringLiteral(""), id});
 }
 
 void PlaybookRegistry::changeStatus(qint64 id, int delta, PlaybookStatus from,
                                     PlaybookStatus alsoFrom) {
-    m_settings.exec(
-        QStringLiteral(
-            "UPDATE Playbooks SET status = (status + ?) WHERE id = ? AND status IN (?, ?);"),
-        {delta, id, from.value(), alsoFrom.value()});
+    exec(QStringLiteral(
+             "UPDATE Playbooks SET status = (status + ?) WHERE id = ? AND status IN (?, ?);"),
+         {delta, id, from.value(), alsoFrom.value()});
 }
 
 void PlaybookRegistry::activate(qint64 id) {
@@ -248,21 +277,19 @@ void PlaybookRegistry::deactivate(qint64 id) {
 }
 
 void PlaybookRegistry::activateFirst() {
-    m_settings.exec(
-        QStringLiteral(
-            "UPDATE Playbooks SET status = ? WHERE id = (SELECT min(id) FROM Playbooks);"),
-        {PlaybookStatus::active().value()});
+    exec(QStringLiteral(
+             "UPDATE Playbooks SET status = ? WHERE id = (SELECT min(id) FROM Playbooks);"),
+         {PlaybookStatus::active().value()});
 }
 
 void PlaybookRegistry::activateAll() {
-    m_settings.exec(QStringLiteral("UPDATE Playbooks SET status = ?;"),
-                    {PlaybookStatus::active().value()});
+    exec(QStringLiteral("UPDATE Playbooks SET status = ?;"), {PlaybookStatus::active().value()});
 }
 
 void PlaybookRegistry::repairActive() {
     const QVariantList active{PlaybookStatus::active().value(),
                               PlaybookStatus::activeHeld().value()};
-    const auto repair = m_settings.rows(
+    const auto repair = rowsOf(
         QStringLiteral("SELECT activePlaybooks, max(t2.id) AS lastId FROM (SELECT count(status) AS "
                        "activePlaybooks FROM Playbooks WHERE status IN (?, ?)) t1 LEFT JOIN "
                        "(SELECT id FROM Playbooks WHERE sync != 1) t2;"),
@@ -274,20 +301,20 @@ void PlaybookRegistry::repairActive() {
         "UPDATE Playbooks SET status = (status - ?) WHERE status IN (?, ?) AND id != %1;");
     const QVariantList others{PlaybookStatus::activeBit, active[0], active[1]};
     if (activeRows > 1 && lastId.is_number()) {
-        m_settings.exec(deactivateOthers.arg(QStringLiteral("?")),
-                        others + QVariantList{QVariant::fromValue(lastId.get<qint64>())});
+        exec(deactivateOthers.arg(QStringLiteral("?")),
+             others + QVariantList{QVariant::fromValue(lastId.get<qint64>())});
     } else if (activeRows > 1) {
         // Every row is kept on the service: the newest active one stays, so one stays active.
-        m_settings.exec(deactivateOthers.arg(QStringLiteral(
-                            "(SELECT max(id) FROM Playbooks WHERE status IN (?, ?))")),
-                        others + active);
+        exec(deactivateOthers.arg(
+                 QStringLiteral("(SELECT max(id) FROM Playbooks WHERE status IN (?, ?))")),
+             others + active);
     } else if (activeRows == 0 && lastId.is_number()) {
         setStatus(lastId.get<qint64>(), PlaybookStatus::active());
     }
 }
 
 std::optional<double> PlaybookRegistry::timeDiff(qint64 id, const QString& serviceTime) {
-    const auto found = m_settings.rows(
+    const auto found = rowsOf(
         QStringLiteral("SELECT (strftime('%s', updatedAt) - strftime('%s', ?)) AS timeDiff FROM "
                        "Playbooks WHERE id = ?"),
         {serviceTime, id});

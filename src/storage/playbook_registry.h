@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <optional>
+#include <QHash>
 #include <QSet>
+#include <QSqlQuery>
 #include <QString>
 #include <QtGlobal>
 #include <vector>
@@ -142,10 +144,21 @@ public:
     SettingsDb::Transaction batch() { return SettingsDb::Transaction(m_settings); }
 
 private:
+    // Runs one statement with the values bound in order; its rows as SettingsDb::rows reads
+    // them, nothing when it fails (logged). Each statement is prepared once and kept (a sync
+    // runs the same few for every playbook); one of a connection closed since is prepared again.
+    std::optional<std::vector<Json>> run(const QString& sql, const QVariantList& values = {});
+    std::vector<Json> rowsOf(const QString& sql, const QVariantList& values = {}) {
+        return run(sql, values).value_or(std::vector<Json>{});
+    }
+    bool exec(const QString& sql, const QVariantList& values = {}) {
+        return run(sql, values).has_value();
+    }
     std::vector<PlaybookRow> select(const QString& where, const QVariantList& values = {});
     void changeStatus(qint64 id, int delta, PlaybookStatus from, PlaybookStatus alsoFrom);
 
     SettingsDb& m_settings;
+    QHash<QString, QSqlQuery> m_prepared;
 };
 
 // The naming rules the registry keeps for the files of playbooks.

@@ -220,6 +220,10 @@ std::vector<Json> SettingsDb::rows(const QString& sql, const QVariantList& value
     return result;
 }
 
+Json SettingsDb::columnValue(const QVariant& value) {
+    return toJson(value);
+}
+
 bool SettingsDb::clearAccount() {
     const bool blanked =
         exec(QStringLiteral("UPDATE owner SET username = ?, displayUsername = ?, password = ?, "

@@ -58,6 +58,8 @@ public:
     // Every row of a query, read completely, as records of column name to value (SQL NULL
     // becomes JSON null). Empty when the query fails.
     std::vector<Json> rows(const QString& sql, const QVariantList& values = {});
+    // A column's value as rows() gives it.
+    static Json columnValue(const QVariant& value);
 
     // Groups the statements that follow into one transaction until `commit`, so that many
     // small writes share one journal flush. False when none could be started.

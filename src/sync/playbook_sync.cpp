@@ -17,18 +17,27 @@
 Json PlaybookSync::writeAsReceived(const QByteArray& body, const QString& fileTemplate,
                                    std::optional<Playbook>* read,
                                    const QString& documentsDirectory) {
-    QString reason;
-    std::optional<Json> parsed = document::parseJson(body, &reason);
-    if (parsed && !parsed->is_object()) reason = QStringLiteral("it is not a record");
-    if (parsed && parsed->is_object())
-        if (auto fault = document::shapeError(*parsed)) reason = *fault;
-    if (!reason.isEmpty() || !parsed) return Json{{"refused", reason.toStdString()}};
+    const std::string_view text(body.constData(), std::size_t(body.size()));
+    // Most bodies are checked in one pass over the bytes, without a tree; the others (and a
+    // caller that keeps the document) get the tree, its verdict and its reason.
+    Json top = Json::object();
+    std::optional<Json> parsed;
+    if (read || !document::isPlaybookText(text, &top)) {
+        QString reason;
+        parsed = document::parseJson(text, &reason);
+        if (parsed && !parsed->is_object()) reason = QStringLiteral("it is not a record");
+        if (parsed && parsed->is_object())
+            if (auto fault = document::shapeError(*parsed)) reason = *fault;
+        if (!reason.isEmpty() || !parsed) return Json{{"refused", reason.toStdString()}};
+    }
+    const Json& fields = parsed ? *parsed : top;
     Json prepared = Json::object();
-    if (auto name = parsed->find("name"); name != parsed->end() && name->is_string())
+    if (auto name = fields.find("name"); name != fields.end() && name->is_string())
         prepared["name"] = *name;
     for (const char* field : {"id", "updatedAt"})
-        if (auto value = parsed->find(field); value != parsed->end()) prepared[field] = *value;
-    if (read && prepared.contains("name")) read->emplace(std::move(*parsed), documentsDirectory);
+        if (auto value = fields.find(field); value != fields.end()) prepared[field] = *value;
+    if (read && parsed && prepared.contains("name"))
+        read->emplace(std::move(*parsed), documentsDirectory);
     parsed.reset();
     QTemporaryFile file(fileTemplate);
     file.setAutoRemove(false);

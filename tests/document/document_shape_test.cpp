@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "document/document_shape.h"
@@ -148,4 +150,204 @@ TEST(DocumentShape, RepairRemovesEveryFaultyValueAndKeepsTheRest) {
     Json good = goodDocument();
     EXPECT_TRUE(document::repairShape(good).isEmpty());
     EXPECT_EQ(good, goodDocument());
+}
+
+namespace {
+
+// The tree's verdict on a text: parseJson reads a record that shapeError accepts.
+bool treeAccepts(std::string_view text, Json* top = nullptr) {
+    const auto parsed = parseJson(text);
+    if (!parsed || !parsed->is_object() || shapeError(*parsed)) return false;
+    if (top) {
+        *top = Json::object();
+        for (const auto& [key, value] : parsed->items())
+            if (!value.is_structured()) (*top)[key] = value;
+    }
+    return true;
+}
+
+// The good document with its category id written 3 rather than 3.0, a form the quick reading
+// leaves to the tree.
+Json quickDocument() {
+    Json document = goodDocument();
+    document["categories"][0]["id"] = 3;
+    return document;
+}
+
+std::string withField(const char* pointer, const Json& value) {
+    Json document = quickDocument();
+    document[Json::json_pointer(pointer)] = value;
+    return document.dump();
+}
+
+// Records compared without their key order.
+bool sameFields(const Json& a, const Json& b) {
+    return nlohmann::json::parse(a.dump()) == nlohmann::json::parse(b.dump());
+}
+
+}  // namespace
+
+TEST(DocumentShape, TheQuickReadingDecidesAsTheTreeOrLeavesItToTheTree) {
+    const std::string good = quickDocument().dump();
+    const struct {
+        std::string text;
+        bool treeAccepts;
+        bool quickDecides;  // false: a form the quick reading leaves to the tree
+    } cases[] = {
+        {good, true, true},
+        {quickDocument().dump(2), true, true},
+        {"{}", true, true},
+        {" \t\r\n{ } \n", true, true},
+        {withField("/name", "Vantrel \xC3\xA9\xE2\x82\xAC\xF0\x9F\x8F\x88 \"q\" \\ \x1f"), true,
+         true},
+        {withField("/plays/0/players/0/name", "\x7F"), true, true},
+        {withField("/plays/0/id", -1), true, true},
+        {withField("/plays/0/players/0/routes/0/order", -9007199254740992LL), true, true},
+        {withField("/plays/0/players/0/x", 1e299), true, true},
+        {withField("/plays/0/players/0/x", -1e-300), true, true},
+        {withField("/plays/0/players/0/extra", Json::parse(nested(27))), true, true},
+        {withField("/plays/0/players/0/extra", Json::parse(nested(28))), false, true},
+        {R"({"plays": [{"id": 1}], "plays": null})", true, true},
+        // Accepted by the tree, left to it.
+        {R"({"n\u0061me": "a"})", true, false},
+        {R"({"x\u0041": 1})", true, false},
+        {R"({"name": "\ud83c\udfc8"})", true, false},
+        {R"({"id": 3.0})", true, false},
+        {R"({"plays": [{"animationSpeed": 1e308}]})", true, false},
+        {R"({"plays": [{"animationSpeed": 1e-1000}]})", true, false},
+        {"\xEF\xBB\xBF{}", true, false},
+        {goodDocument().dump(), true, false},
+        {R"({"name": 1, "name": "a"})", true, false},
+        // Refused by the tree.
+        {withField("/plays/0/players/0/x", "0.5"), false, true},
+        {withField("/plays/0/id", 9007199254740993ULL), false, true},
+        {withField("/plays/0/id", -2), false, true},
+        {withField("/plays/0/id", 1.5), false, true},
+        {withField("/plays/0/showRoutes", 1), false, true},
+        {withField("/plays/0/players", Json::object()), false, true},
+        {withField("/plays/0/players/0", 5), false, true},
+        {withField("/plays/0/name", Json::array()), false, true},
+        {R"({"plays": [{"animationSpeed": 1e400}]})", false, true},
+        {"{\"plays\": [{\"animationSpeed\": " + std::string(400, '9') + "}]}", false, true},
+        {"{\"id\": " + std::string(40, '9') + "}", false, true},
+        {R"({"name": "a", "name": 1})", false, true},
+        {R"({"name": "\ud800"})", false, true},
+        {"[]", false, true},
+        {"", false, true},
+        {R"({"a": 1,})", false, true},
+        {R"({"a": [1,]})", false, true},
+        {R"({"a": 01})", false, true},
+        {R"({"a": 1.})", false, true},
+        {R"({"a": .5})", false, true},
+        {R"({"a": -})", false, true},
+        {R"({"a": +1})", false, true},
+        {R"({"a": 1e})", false, true},
+        {R"({"a": tru})", false, true},
+        {R"({"a": NaN})", false, true},
+        {R"({"a": 'x'})", false, true},
+        {R"({"a": 1} x)", false, true},
+        {R"({"a": 1}{})", false, true},
+        {"{\"a\": 1 /* c */}", false, true},
+        {"{\"a\": \"\x01\"}", false, true},
+        {"{\"a\": \"\\x\"}", false, true},
+        {"{\"a\": \"\\u12G4\"}", false, true},
+        {"{\"a\": \"\xC0\x80\"}", false, true},
+        {"{\"a\": \"\xED\xA0\x80\"}", false, true},
+        {"{\"a\": \"\xF4\x90\x80\x80\"}", false, true},
+        {"{\"a\": \"\xE2\x82\"}", false, true},
+        {"{\"a\": \"\xFF\"}", false, true},
+        {"{\"a\": \"open", false, true},
+        {"{\"a\": [" + nested(31) + "]}", false, true},
+    };
+    for (const auto& c : cases) {
+        Json tree;
+        ASSERT_EQ(treeAccepts(c.text, &tree), c.treeAccepts) << c.text;
+        Json quick;
+        const bool accepted = document::isPlaybookText(c.text, &quick);
+        EXPECT_EQ(accepted, c.treeAccepts && c.quickDecides) << c.text;
+        if (accepted) {
+            EXPECT_TRUE(sameFields(quick, tree)) << c.text;
+        }
+    }
+}
+
+// Random edits of the bytes and of the fields of a good document: whatever the quick reading
+// accepts, the tree accepts, with the same top-level fields; and it decides most of the
+// documents the tree accepts.
+TEST(DocumentShape, TheQuickReadingNeverAcceptsWhatTheTreeRefuses) {
+    std::mt19937 random(18);
+    const std::string good = quickDocument().dump();
+    const char bytes[] = "{}[],:\" 019-.eE+\\u\x01\x7F\xC3\xA9\xED\xFF";
+    const Json values[] = {nullptr,
+                           true,
+                           "x",
+                           -1,
+                           0,
+                           9007199254740992LL,
+                           9007199254740993LL,
+                           1.5,
+                           3.0,
+                           1e300,
+                           Json::array(),
+                           Json::object(),
+                           Json::array({1})};
+    const char* pointers[] = {"/name",
+                              "/id",
+                              "/plays",
+                              "/plays/0",
+                              "/plays/0/categoryId",
+                              "/plays/0/animationSpeed",
+                              "/plays/0/players/0/useImage",
+                              "/plays/0/players/0/x",
+                              "/plays/0/players/0/routes/0/order",
+                              "/plays/0/players/0/routes/0/routePoints",
+                              "/plays/0/notes/0/title",
+                              "/sharings/0/withTeam",
+                              "/extra/a/1/b"};
+    int treeAccepted = 0;
+    int quickAccepted = 0;
+    for (int i = 0; i < 4000; ++i) {
+        std::string text;
+        if (i % 2 == 0) {
+            text = good;
+            for (int edits = 1 + int(random() % 3); edits > 0; --edits) {
+                const std::size_t at = random() % text.size();
+                const char byte = bytes[random() % (sizeof(bytes) - 1)];
+                switch (random() % 3) {
+                    case 0:
+                        text[at] = byte;
+                        break;
+                    case 1:
+                        text.insert(at, 1, byte);
+                        break;
+                    default:
+                        text.erase(at, 1);
+                }
+            }
+        } else {
+            Json document = quickDocument();
+            for (int edits = 1 + int(random() % 2); edits > 0; --edits) {
+                const Json::json_pointer pointer(pointers[random() % std::size(pointers)]);
+                const Json& value = values[random() % std::size(values)];
+                try {
+                    document[pointer] = value;
+                } catch (const Json::exception&) {
+                    // The path went through a value an earlier edit made a scalar.
+                }
+            }
+            text = document.dump();
+        }
+        Json tree;
+        Json quick;
+        const bool byTree = treeAccepts(text, &tree);
+        const bool byQuick = document::isPlaybookText(text, &quick);
+        treeAccepted += byTree;
+        quickAccepted += byQuick;
+        ASSERT_TRUE(byTree || !byQuick) << text;
+        if (byQuick) {
+            ASSERT_TRUE(sameFields(quick, tree)) << text;
+        }
+    }
+    EXPECT_GT(treeAccepted, 400);
+    EXPECT_GT(quickAccepted, treeAccepted * 3 / 4);
 }
