@@ -168,7 +168,8 @@ void BM_FullSyncOntoEmptyDevice(benchmark::State& state) {
 }
 
 // The editor's road after a save: the play is written into the active playbook and its file,
-// then the active synchronisation uploads the change and takes the service's copy.
+// then the active synchronisation uploads the change and brings the confirmed copy up to date.
+// The time is the synchronisation's alone; the save before it is the `save_ms` counter.
 void BM_ActiveSyncAfterOnePlaySaved(benchmark::State& state) {
     const Coach& coach = env->coaches.at(1);
     Device device(coach);
@@ -184,14 +185,22 @@ void BM_ActiveSyncAfterOnePlaySaved(benchmark::State& state) {
     }
     playbooks.activatePlaybook(kept->id);
     int step = 0;
+    double saving = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        const auto start = std::chrono::steady_clock::now();
         Playbook* active = playbooks.getActivePlaybook();
         Json& play = active->data()["plays"][size_t(step % kLargePlays)];
         play["players"][0]["x"] = 0.001 * (++step % 900);
-        active->save();
+        if (!active->save()) state.SkipWithError("the save failed");
+        saving +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        state.ResumeTiming();
         if (!device.sync(QStringLiteral("active"))) state.SkipWithError("the upload failed");
     }
     state.counters["plays"] = kLargePlays;
+    if (step > 0) state.counters["save_ms"] = saving / step;
 }
 
 // The app's client renaming and listing on its kept-alive connection: small answers.

@@ -275,7 +275,13 @@ std::optional<Json> difference(const Json& oldRecord, const Json& newRecord) {
     return out;
 }
 
-Json changeList(const Json& oldList, const Json& newList, std::string_view listName) {
+namespace {
+
+// The change list of `newList` against `oldList`. With `skipEqual` (as changedFields asks),
+// matched elements that `knownEqual` vouches for or that compare equal are passed over before
+// any difference is made.
+Json changesOfList(const Json& oldList, const Json& newList, std::string_view listName,
+                   bool skipEqual, const KnownEqual& knownEqual) {
     const bool passes = listName == kPasses;
     const Positions oldPositions(oldList, passes);
     const Positions newPositions(newList, passes);
@@ -289,6 +295,8 @@ Json changeList(const Json& oldList, const Json& newList, std::string_view listN
             continue;
         }
         const Json& old = oldList[*match];
+        if (skipEqual && ((knownEqual && knownEqual(listName, old, element)) || old == element))
+            continue;
         auto changed = passes ? passDifference(old, element) : difference(old, element);
         if (changed) out.push_back(std::move(*changed));
     }
@@ -298,6 +306,57 @@ Json changeList(const Json& oldList, const Json& newList, std::string_view listN
         if (keyed && !newPositions.find(old)) out.push_back(removal(old, passes));
     }
     return out;
+}
+
+}  // namespace
+
+Json changeList(const Json& oldList, const Json& newList, std::string_view listName) {
+    return changesOfList(oldList, newList, listName, false, {});
+}
+
+std::optional<Json> changedFields(const Json& oldRecord, const Json& newRecord,
+                                  std::initializer_list<std::string_view> ignored,
+                                  const KnownEqual& knownEqual) {
+    const auto isIgnored = [&](const std::string& key) {
+        for (std::string_view name : ignored)
+            if (key == name) return true;
+        return false;
+    };
+    Json out = Json::object();
+    if (oldRecord.contains("id")) out["id"] = oldRecord["id"];
+    for (const auto& [key, value] : newRecord.items()) {
+        if (key == "id" || isIgnored(key)) continue;
+        const auto old = oldRecord.find(key);
+        if (isRecordList(value)) {
+            static const Json kEmpty = Json::array();
+            const Json& oldList = old != oldRecord.end() && old->is_array() ? *old : kEmpty;
+            Json changes = changesOfList(oldList, value, key, true, knownEqual);
+            if (!changes.empty()) out[key] = std::move(changes);
+        } else if (value.is_object()) {
+            continue;
+        } else if (old == oldRecord.end() || *old != value) {
+            out[key] = value;
+        }
+    }
+    const size_t plain = oldRecord.contains("id") ? 1 : 0;
+    if (out.size() == plain) return std::nullopt;
+    return out;
+}
+
+void applyInPlace(Json& record, const Json& changes) {
+    mergeInto(record, changes, Mode::Keep);
+}
+
+bool addsElements(const Json& changes) {
+    if (changes.is_object()) {
+        if (flag(changes, "_new")) return true;
+        for (const auto& [key, value] : changes.items())
+            if (value.is_structured() && addsElements(value)) return true;
+    } else if (changes.is_array()) {
+        for (const auto& element : changes)
+            if (element.is_structured() && addsElements(element)) return true;
+    }
+    return false;
 }
 
 Json apply(const Json& record, const Json& changes) {

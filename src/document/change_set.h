@@ -7,6 +7,8 @@
 // through are for the caller to refuse.
 #pragma once
 
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 
@@ -26,6 +28,25 @@ Json changeList(const Json& oldList, const Json& newList, std::string_view listN
 // A copy of `record` with `changes` merged in: plain fields replace, change lists are applied
 // element by element; unmatched elements are appended keeping their `_new` mark.
 Json apply(const Json& record, const Json& changes);
+
+// The change set `difference` gives, found without indexing what did not change: a list element
+// equal in both versions is passed over after one comparison, so the work follows the edit, not
+// the document. Top-level fields named in `ignored` are left out. Where a list holds one key
+// twice, equal elements give no change here, while `difference` may pair them crosswise.
+// `knownEqual`, when given, may vouch that two elements of a top-level list matched by their
+// key are equal (by fingerprints, say), which spares even the comparison; it must never vouch
+// for elements that differ.
+using KnownEqual =
+    std::function<bool(std::string_view listName, const Json& oldElement, const Json& newElement)>;
+std::optional<Json> changedFields(const Json& oldRecord, const Json& newRecord,
+                                  std::initializer_list<std::string_view> ignored = {},
+                                  const KnownEqual& knownEqual = {});
+
+// `apply` into `record` itself: large documents are changed where they lie, never copied.
+void applyInPlace(Json& record, const Json& changes);
+
+// True when an element of `changes`, at any depth, is marked `_new`.
+bool addsElements(const Json& changes);
 
 // The same merge as the service stores it: new elements get fresh ids within their list (one
 // more than the highest id there, ids beyond document::kHighestId passed over) and their

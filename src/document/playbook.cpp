@@ -1,6 +1,7 @@
 #include "document/playbook.h"
 
 #include <algorithm>
+#include <functional>
 #include <QDir>
 #include <QFile>
 #include <stdexcept>
@@ -52,7 +53,75 @@ void clearMarks(Json& list) {
     }
 }
 
+// The compact text of `document`, as its dump() gives it, with each play's print taken from its
+// stretch of the text as it is written.
+std::string textWithPrints(const Json& document, PlayPrints& prints) {
+    using Serializer = nlohmann::detail::serializer<Json>;
+    std::string text;
+    Serializer serializer(nlohmann::detail::output_adapter<char>(text), ' ');
+    if (!document.is_object()) {
+        serializer.dump(document, false, false, 0);
+        return text;
+    }
+    text += '{';
+    bool first = true;
+    for (const auto& [key, value] : document.items()) {
+        if (!first) text += ',';
+        first = false;
+        serializer.dump(Json(key), false, false, 0);
+        text += ':';
+        if (key != "plays" || !value.is_array()) {
+            serializer.dump(value, false, false, 0);
+            continue;
+        }
+        text += '[';
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (i > 0) text += ',';
+            const std::size_t start = text.size();
+            serializer.dump(value[i], false, false, 0);
+            if (value[i].is_object() && value[i].contains("id"))
+                prints.add(recordId(value[i]),
+                           PlayPrints::ofText(std::string_view(text).substr(start)));
+        }
+        text += ']';
+    }
+    text += '}';
+    return text;
+}
+
 }  // namespace
+
+std::uint64_t PlayPrints::ofText(std::string_view text) {
+    return std::hash<std::string_view>{}(text);
+}
+
+PlayPrints PlayPrints::ofDocument(const Json& document) {
+    PlayPrints prints;
+    const auto plays = document.is_object() ? document.find("plays") : document.end();
+    if (plays == document.end() || !plays->is_array()) return prints;
+    for (const Json& play : *plays)
+        if (play.is_object() && play.contains("id")) prints.add(recordId(play), of(play));
+    return prints;
+}
+
+void PlayPrints::add(qint64 id, std::uint64_t print) {
+    const auto [at, added] = m_prints.try_emplace(id, print);
+    if (!added) at->second.reset();
+}
+
+void PlayPrints::update(qint64 id, const Json* play) {
+    const auto at = m_prints.find(id);
+    if (at != m_prints.end() && !at->second) return;  // still held twice, as far as is known
+    if (play)
+        m_prints[id] = of(*play);
+    else
+        m_prints.erase(id);
+}
+
+std::optional<std::uint64_t> PlayPrints::find(qint64 id) const {
+    const auto at = m_prints.find(id);
+    return at == m_prints.end() ? std::nullopt : at->second;
+}
 
 Playbook::Playbook(Json document, QString documentsDirectory)
     : m_data(std::move(document)), m_documentsDirectory(std::move(documentsDirectory)) {
@@ -109,12 +178,14 @@ bool Playbook::save() {
     const QString now = timestampNow();
     if (!m_data.contains("createdAt")) m_data["createdAt"] = now;
     m_data["updatedAt"] = now;
-    const std::string text = m_data.dump();
+    PlayPrints prints;
+    const std::string text = textWithPrints(m_data, prints);
     QString error;
     if (!whole_file::write(getFilePath(), QByteArray::fromStdString(text), &error)) {
         debug::consolePrint(QStringLiteral("(W) Can't open playbook for writing: ") + error);
         return false;
     }
+    m_savedPrints = std::move(prints);
     return true;
 }
 

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <string_view>
+#include <unordered_map>
 
 #include "document/collection.h"
 #include "shell/json.h"
@@ -14,6 +17,27 @@ namespace document {
 
 // The outcome of `Playbook::open`: the document, or nothing and the reason.
 struct OpenResult;
+
+// Fingerprints of a document's plays by id: a hash of each play's compact JSON text, so that
+// two versions tell which plays they hold alike without comparing them. An id that more than
+// one play holds has none. Owns its table only.
+class PlayPrints {
+public:
+    static std::uint64_t ofText(std::string_view text);
+    static std::uint64_t of(const Json& play) { return ofText(play.dump()); }
+    // The prints of every play of `document`: each play serialised once.
+    static PlayPrints ofDocument(const Json& document);
+
+    void add(qint64 id, std::uint64_t print);
+    // Replaces the print of `id` (nothing when `play` is absent).
+    void update(qint64 id, const Json* play);
+    std::optional<std::uint64_t> find(qint64 id) const;
+    bool empty() const { return m_prints.empty(); }
+    void clear() { m_prints.clear(); }
+
+private:
+    std::unordered_map<qint64, std::optional<std::uint64_t>> m_prints;
+};
 
 class Playbook {
 public:
@@ -28,8 +52,12 @@ public:
                                              const QString& documentsDirectory);
 
     // Writes the document atomically to getFilePath(), dropping records marked deleted and
-    // setting the dates; false (old file untouched) when it cannot be written.
+    // setting the dates; false (old file untouched) when it cannot be written. The plays'
+    // prints are taken from the text written, on the way.
     bool save();
+    // The prints of the plays as the last successful save wrote them; empty before one. Edits
+    // made since are not in them.
+    const PlayPrints& savedPrints() const { return m_savedPrints; }
 
     // Stores each field; lists of records become collections; a `name` recomputes filename.
     Playbook& set(const Json& fields);
@@ -66,6 +94,7 @@ public:
 private:
     Json m_data;
     std::array<qint64, 4> m_next{1, 1, 1, 1};  // never written to the file
+    PlayPrints m_savedPrints;
     QString m_filename;
     QString m_documentsDirectory;
 };

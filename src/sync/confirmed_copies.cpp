@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "document/change_set.h"
 #include "document/document_shape.h"
 #include "shell/whole_file.h"
 
@@ -17,6 +18,13 @@ QString pathOf(const QString& documentsDirectory, qint64 networkId, const char* 
                   QString::fromLatin1(suffix));
 }
 
+Json merges(const QString& documentsDirectory, qint64 networkId) {
+    QFile file(pathOf(documentsDirectory, networkId, ".merged.json"));
+    if (!file.open(QIODevice::ReadOnly)) return Json::array();
+    std::optional<Json> recorded = document::parseJson(file.readAll());
+    return recorded && recorded->is_array() ? std::move(*recorded) : Json::array();
+}
+
 }  // namespace
 
 bool keepSaved(const QString& documentsDirectory, qint64 networkId, const QString& savedPath) {
@@ -25,6 +33,7 @@ bool keepSaved(const QString& documentsDirectory, qint64 networkId, const QStrin
     const QString target = pathOf(documentsDirectory, networkId);
     QFile::remove(target);
     QFile::remove(pathOf(documentsDirectory, networkId, ".sent.json"));
+    QFile::remove(pathOf(documentsDirectory, networkId, ".merged.json"));
     std::error_code error;
     std::filesystem::create_hard_link(savedPath.toStdString(), target.toStdString(), error);
     return !error || QFile::copy(savedPath, target);
@@ -36,7 +45,30 @@ std::optional<Json> load(const QString& documentsDirectory, qint64 networkId) {
     const QByteArray bytes = file.readAll();
     std::optional<Json> data = document::parseJson(bytes);
     if (!data || !data->is_object()) return std::nullopt;
+    // Unreadable records leave the copy older than the service's: the edits they stood for are
+    // then found again and sent once more, which merges to the same result.
+    for (const Json& merge : merges(documentsDirectory, networkId)) {
+        if (!merge.is_object()) break;
+        const auto content = merge.find("changes");
+        const auto fields = merge.find("fields");
+        if (content == merge.end() || fields == merge.end() || !fields->is_object()) break;
+        *data = change_set::mergeStored(std::move(*data), *content);
+        for (const auto& [key, value] : fields->items()) (*data)[key] = value;
+    }
     return data;
+}
+
+bool keepMerged(const QString& documentsDirectory, qint64 networkId, const Json& content,
+                const Json& fields) {
+    if (!exists(documentsDirectory, networkId)) return false;
+    Json recorded = merges(documentsDirectory, networkId);
+    if (recorded.size() >= std::size_t(maxMerges)) return false;
+    recorded.push_back({{"changes", content}, {"fields", fields}});
+    if (!whole_file::write(pathOf(documentsDirectory, networkId, ".merged.json"),
+                           QByteArray::fromStdString(recorded.dump())))
+        return false;
+    QFile::remove(pathOf(documentsDirectory, networkId, ".sent.json"));
+    return true;
 }
 
 bool exists(const QString& documentsDirectory, qint64 networkId) {
@@ -44,7 +76,8 @@ bool exists(const QString& documentsDirectory, qint64 networkId) {
 }
 
 bool isFile(const QString& documentsDirectory, qint64 networkId, const QString& path) {
-    if (networkId <= 0) return false;
+    if (networkId <= 0 || QFile::exists(pathOf(documentsDirectory, networkId, ".merged.json")))
+        return false;
     std::error_code error;
     return std::filesystem::equivalent(pathOf(documentsDirectory, networkId).toStdString(),
                                        path.toStdString(), error) &&
@@ -54,6 +87,7 @@ bool isFile(const QString& documentsDirectory, qint64 networkId, const QString& 
 void remove(const QString& documentsDirectory, qint64 networkId) {
     QFile::remove(pathOf(documentsDirectory, networkId));
     QFile::remove(pathOf(documentsDirectory, networkId, ".sent.json"));
+    QFile::remove(pathOf(documentsDirectory, networkId, ".merged.json"));
 }
 
 Json sent(const QString& documentsDirectory, qint64 networkId) {

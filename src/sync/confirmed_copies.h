@@ -15,10 +15,19 @@ namespace confirmed_copies {
 // to the file (a copy where links are not possible), so nothing is written twice. Saves
 // replace the document's file, never change it in place, so the link keeps this version.
 bool keepSaved(const QString& documentsDirectory, qint64 networkId, const QString& savedPath);
+// The confirmed copy with the merges keepMerged recorded applied.
 std::optional<Json> load(const QString& documentsDirectory, qint64 networkId);
+// The service merged `content` (a change set without the service's fields) into the confirmed
+// copy exactly and answered with its own `fields` (updatedAt, name, sharings...): recorded in
+// "settings/network/<id>.merged.json" instead of writing the whole copy again, and the sent
+// change sets are let go. False (nothing changed) without a confirmed copy or once maxMerges
+// are recorded: a download then takes a fresh copy, which clears them.
+bool keepMerged(const QString& documentsDirectory, qint64 networkId, const Json& content,
+                const Json& fields);
+inline constexpr int maxMerges = 200;
 bool exists(const QString& documentsDirectory, qint64 networkId);
-// True when the confirmed copy is the file at `path` itself (the link keepSaved made): the
-// device copy is then the confirmed version, and nothing need be read to know it.
+// True when the confirmed copy is the file at `path` itself (the link keepSaved made, no merge
+// recorded since): the device copy is then the confirmed version, and nothing need be read.
 bool isFile(const QString& documentsDirectory, qint64 networkId, const QString& path);
 void remove(const QString& documentsDirectory, qint64 networkId);
 

@@ -71,6 +71,7 @@ PlaybookSync::PlaybookSync(PlaybookManager& playbooks, PlaybookRegistry& registr
 void PlaybookSync::startVersionBase() {
     Playbook* active = m_playbooks.getActivePlaybook();
     if (!active) return;
+    ++m_historyStarts;
     m_versions.start(active->convertToTable());
     const auto activeId = m_playbooks.activeId();
     if (!activeId) return;
@@ -87,7 +88,7 @@ void PlaybookSync::startVersionBase() {
 
 void PlaybookSync::takeSnapshot() {
     if (Playbook* active = m_playbooks.getActivePlaybook())
-        m_versions.takeSnapshot(active->convertToTable());
+        m_versions.takeSnapshot(active->data(), &active->savedPrints());
 }
 
 void PlaybookSync::finish(const Callback& callback, const SyncResult& result) {
@@ -165,7 +166,10 @@ void PlaybookSync::syncActive(const Callback& callback) {
     // The whole difference from the confirmed version, not only the newest snapshot: edits
     // saved while an earlier upload failed go up too.
     const qint64 networkId = row->networkId.value_or(-1);
-    const auto edits = editsFrom(networkId, m_versions.confirmed(), active->convertToTable());
+    // The prints of the last save tell which plays it wrote differently from the confirmed copy.
+    const document::PlayPrints& saved = active->savedPrints();
+    const auto edits = editsFrom(networkId, m_versions.confirmed(), active->data(),
+                                 saved.empty() ? nullptr : &m_versions.confirmedPrints(), &saved);
     if (!edits) {
         finish(callback, SyncResult::failure());
         return;
@@ -173,13 +177,23 @@ void PlaybookSync::syncActive(const Callback& callback) {
     upload(row->id, networkId, *edits, callback);
 }
 
-std::optional<PlaybookSync::Edits> PlaybookSync::editsFrom(qint64 networkId, const Json& confirmed,
-                                                           const Json& device) const {
+std::optional<PlaybookSync::Edits> PlaybookSync::editsFrom(
+    qint64 networkId, const Json& confirmed, const Json& device,
+    const document::PlayPrints* confirmedPrints, const document::PlayPrints* devicePrints) const {
     Edits edits{Json::object(), QString(),
                 confirmed_copies::sent(m_files.documentsDirectory(), networkId)};
-    Json base = confirmed;
-    for (const Json& upload : edits.sent) base = change_set::apply(base, upload["changes"]);
-    auto changes = version_manager::contentDifference(base, device);
+    // Copied only when earlier uploads must be merged in first (their answers were lost).
+    std::optional<Json> merged;
+    if (!edits.sent.empty()) {
+        merged = confirmed;
+        for (const Json& upload : edits.sent) change_set::applyInPlace(*merged, upload["changes"]);
+    }
+    const Json& base = merged ? *merged : confirmed;
+    auto changes = version_manager::contentDifference(
+        base, device,
+        !merged && confirmedPrints && devicePrints
+            ? version_manager::samePlays(*confirmedPrints, *devicePrints)
+            : change_set::KnownEqual());
     if (!changes && edits.sent.empty()) return std::nullopt;
     if (changes) {
         edits.changes = std::move(*changes);
@@ -219,8 +233,13 @@ void PlaybookSync::sendEdits(qint64 networkId, const Edits& edits,
 void PlaybookSync::upload(qint64 id, qint64 networkId, const Edits& edits,
                           const Callback& callback) {
     auto passOn = [this, callback](const SyncResult& result) { finish(callback, result); };
-    sendEdits(networkId, edits, [this, id, networkId, passOn](const Json& result) {
+    const std::uint64_t history = m_historyStarts;
+    sendEdits(networkId, edits, [this, id, networkId, edits, history, passOn](const Json& result) {
         if (!VantrelNetwork::isSuccess(result)) {
+            passOn(SyncResult::fromService(result));
+            return;
+        }
+        if (history == m_historyStarts && confirmWithoutDownload(id, networkId, edits, result)) {
             passOn(SyncResult::fromService(result));
             return;
         }
@@ -269,6 +288,38 @@ void PlaybookSync::upload(qint64 id, qint64 networkId, const Edits& edits,
                 passOn(SyncResult::fromService(taken));
             });
     });
+}
+
+bool PlaybookSync::confirmWithoutDownload(qint64 id, qint64 networkId, const Edits& edits,
+                                          const Json& answer) {
+    // One change set, sent just now against the confirmed copy the history holds.
+    if (!edits.sent.empty() || edits.uploadId.isEmpty() || m_playbooks.activeId() != id)
+        return false;
+    const auto data = answer.find("data");
+    if (data == answer.end() || !data->is_object()) return false;
+    const auto exact = data->find("exact");
+    const QString basedOn = jsonutil::text(*data, "basedOn");
+    const QString updatedAt = jsonutil::text(*data, "updatedAt");
+    // The service merged it into that very copy and changed nothing else ...
+    if (exact == data->end() || !exact->is_boolean() || !exact->get<bool>() || basedOn.isEmpty() ||
+        updatedAt.isEmpty() || basedOn != jsonutil::text(m_versions.confirmed(), "updatedAt"))
+        return false;
+    // ... and gave no record an id of its own: then its copy is known without asking.
+    if (edits.changes.contains("name") || change_set::addsElements(edits.changes)) return false;
+    // The service's own fields come from its answer, as a download would bring them.
+    Json content = edits.changes;
+    Json fields = Json::object();
+    for (const char* field :
+         {"id", "name", "updatedAt", "owner", "ownerId", "shared", "sharings"}) {
+        content.erase(field);
+        if (const auto value = data->find(field); value != data->end()) fields[field] = *value;
+    }
+    if (!confirmed_copies::keepMerged(m_files.documentsDirectory(), networkId, content, fields))
+        return false;
+    m_versions.mergeConfirmed(content, fields);
+    m_versions.startFromState();
+    m_registry.setServiceUpdatedAt(networkId, updatedAt);
+    return true;
 }
 
 bool PlaybookSync::placeCopy(const QString& file, const QString& serviceName,
@@ -345,12 +396,9 @@ std::optional<PlaybookSync::Edits> PlaybookSync::unconfirmedEdits(const Playbook
     if (!row.isKept() || !networkId) return std::nullopt;
     const auto copy = confirmed_copies::load(m_files.documentsDirectory(), *networkId);
     if (!copy) return std::nullopt;
-    std::optional<Json> device;
     Playbook* active = m_playbooks.activeId() == row.id ? m_playbooks.getActivePlaybook() : nullptr;
-    if (active)
-        device = active->convertToTable();
-    else if (auto opened = m_playbooks.openPlaybook(row.filename))
-        device = opened->convertToTable();
-    if (!device) return std::nullopt;
-    return editsFrom(*networkId, *copy, *device);
+    if (active) return editsFrom(*networkId, *copy, active->data());
+    const auto opened = m_playbooks.openPlaybook(row.filename);
+    if (!opened) return std::nullopt;
+    return editsFrom(*networkId, *copy, opened->data());
 }

@@ -5,6 +5,7 @@
 // the timeline, which must outlive it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <QString>
@@ -56,9 +57,11 @@ public:
         Json sent;         // change sets sent before without a confirmed answer
     };
     std::optional<Edits> unconfirmedEdits(const PlaybookRow& row);
-    // The edits that take `confirmed` to `device` for service playbook `networkId`.
-    std::optional<Edits> editsFrom(qint64 networkId, const Json& confirmed,
-                                   const Json& device) const;
+    // The edits that take `confirmed` to `device` for service playbook `networkId`. Plays that
+    // `confirmedPrints` and `devicePrints` show alike are not compared.
+    std::optional<Edits> editsFrom(qint64 networkId, const Json& confirmed, const Json& device,
+                                   const document::PlayPrints* confirmedPrints = nullptr,
+                                   const document::PlayPrints* devicePrints = nullptr) const;
     // Sends `edits` (those sent before again, under their ids, then the new ones); `done` gets
     // the final answer of the last update, or the first failure.
     void sendEdits(qint64 networkId, const Edits& edits, const VantrelNetwork::Callback& done);
@@ -84,6 +87,12 @@ private:
     void syncActive(const Callback& callback);
     // Sends the edits of registry row `id` (service id `networkId`) and downloads it again.
     void upload(qint64 id, qint64 networkId, const Edits& edits, const Callback& callback);
+    // After a successful update of the active playbook: when the answer says the service merged
+    // exactly this change set into the confirmed copy and the set adds no records (whose ids
+    // the service picks), the same merge brings the confirmed copy up to date and nothing is
+    // downloaded; false (nothing changed) when a download must take the service's copy.
+    bool confirmWithoutDownload(qint64 id, qint64 networkId, const Edits& edits,
+                                const Json& answer);
     // Clears busy and hands a final result to the callback.
     void finish(const Callback& callback, const SyncResult& result);
     // True when the service's copy of `listed` has the shape of a playbook document; otherwise
@@ -104,5 +113,6 @@ private:
     AlertService& m_alerts;
     runtime::Timeline& m_timeline;
     VersionManager m_versions;
+    std::uint64_t m_historyStarts = 0;  // tells an upload whether its history is still current
     bool m_busy = false;
 };

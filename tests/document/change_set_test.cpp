@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "document/change_set.h"
 
 namespace {
@@ -231,3 +235,65 @@ TEST(ChangeSet, AStoredPassKeepsItsIdWhateverIdAChangeOfItNames) {
 }
 
 }  // namespace
+
+// changedFields gives what difference gives, ignoring the named top-level fields; elements a
+// fingerprint vouches for are not looked at, and only top-level list elements are asked about.
+TEST(ChangeSet, ChangedFieldsMatchTheDifferenceAndPassOverWhatIsVouchedFor) {
+    const Json base = Json::parse(R"({"id": 7, "name": "Book", "updatedAt": "t1",
+        "categories": [{"id": 1, "name": "Run"}],
+        "plays": [{"id": 1, "name": "A", "players": [{"id": 1, "x": 0.1}]},
+                  {"id": 2, "name": "B", "players": [{"id": 1, "x": 0.2}]},
+                  {"id": 3, "name": "C", "playPasses": [{"PlayerID": 1, "PassOrd": 1}]}]})");
+    const auto edited = [&](const std::function<void(Json&)>& edit) {
+        Json copy = base;
+        edit(copy);
+        return copy;
+    };
+    const Json cases[] = {
+        base,
+        edited([](Json& d) { d["plays"][1]["players"][0]["x"] = 0.5; }),
+        edited([](Json& d) { d["plays"].erase(0); }),
+        edited([](Json& d) {
+            d["plays"].push_back({{"id", 9}, {"name", "New"}});
+        }),
+        edited([](Json& d) { d["plays"][2]["playPasses"][0]["TargetX"] = 0.3; }),
+        edited([](Json& d) {
+            d["categories"][0]["name"] = "Pass";
+            d["name"] = "Renamed";
+        }),
+        edited([](Json& d) { d["plays"] = Json::array(); }),
+    };
+    for (const Json& after : cases) {
+        EXPECT_EQ(change_set::changedFields(base, after), change_set::difference(base, after))
+            << after.dump();
+    }
+    // The time alone is no change when ignored.
+    Json stamped = base;
+    stamped["updatedAt"] = "t2";
+    EXPECT_TRUE(change_set::difference(base, stamped));
+    EXPECT_FALSE(change_set::changedFields(base, stamped, {"updatedAt"}));
+
+    // A vouched-for pair is passed over even when it differs (the caller's promise); nested lists
+    // and other elements are compared as always.
+    Json moved = base;
+    moved["plays"][0]["name"] = "A2";
+    moved["plays"][1]["name"] = "B2";
+    std::vector<std::string> asked;
+    const auto changes = change_set::changedFields(
+        base, moved, {}, [&](std::string_view list, const Json& a, const Json&) {
+            asked.push_back(std::string(list) + ":" + a["name"].get<std::string>());
+            return a["id"] == 1;
+        });
+    ASSERT_TRUE(changes);
+    EXPECT_EQ((*changes)["plays"], Json::parse(R"([{"id": 2, "name": "B2"}])"));
+    EXPECT_EQ(asked, (std::vector<std::string>{"categories:Run", "plays:A", "plays:B", "plays:C"}));
+}
+
+TEST(ChangeSet, AddsElementsFindsANewMarkAtAnyDepth) {
+    EXPECT_FALSE(
+        change_set::addsElements(Json::parse(R"({"id": 1, "plays": [{"id": 2, "x": 1}]})")));
+    EXPECT_TRUE(change_set::addsElements(
+        Json::parse(R"({"plays": [{"id": 2, "players": [{"id": 4, "_new": true}]}]})")));
+    EXPECT_TRUE(
+        change_set::addsElements(Json::parse(R"({"plays": [{"name": "N", "_new": true}]})")));
+}

@@ -259,3 +259,38 @@ TEST(Playbook, RemovedIdsAreNotHandedOutAgainWhileTheDocumentIsOpen) {
     ASSERT_TRUE(again.playbook);
     EXPECT_EQ(again.playbook->newPlay(), 2);
 }
+
+// The save writes the document's own compact text and takes each play's print from it: a
+// play's print changes with its content only, and ids held twice give no print.
+TEST(Playbook, TheSaveWritesTheCompactTextAndPrintsEachPlay) {
+    QTemporaryDir dir;
+    Playbook book(Json{{"name", "Prints"}, {"notes", "Ünïcode \"quoted\"\n"}, {"zeta", 1.5}},
+                  dir.path());
+    const qint64 first =
+        book.newPlay({{"name", "Slant"}, {"players", Json::array({{{"x", 0.25}}})}});
+    const qint64 second = book.newPlay({{"name", "Post"}});
+    book.newPlay({{"name", "Twin"}, {"id", 50}});
+    book.data()["plays"].push_back({{"name", "Twin again"}, {"id", 50}});
+    EXPECT_TRUE(book.savedPrints().empty());
+    ASSERT_TRUE(book.save());
+
+    QFile file(book.getFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), book.data().dump());
+    const document::PlayPrints whole = document::PlayPrints::ofDocument(book.data());
+    for (const qint64 id : {first, second}) {
+        ASSERT_TRUE(book.savedPrints().find(id)) << id;
+        EXPECT_EQ(book.savedPrints().find(id), whole.find(id));
+    }
+    EXPECT_FALSE(book.savedPrints().find(50));
+    EXPECT_FALSE(whole.find(50));
+
+    const auto before = *book.savedPrints().find(first);
+    const auto untouched = *book.savedPrints().find(second);
+    (*book.getPlay(first))["players"][0]["x"] = 0.5;
+    // Edits after the save are not in its prints until the next one.
+    EXPECT_EQ(*book.savedPrints().find(first), before);
+    ASSERT_TRUE(book.save());
+    EXPECT_NE(*book.savedPrints().find(first), before);
+    EXPECT_EQ(*book.savedPrints().find(second), untouched);
+}

@@ -194,7 +194,10 @@ TEST_F(NetworkFaultTest, EveryFaultOfAnUploadOrDownloadConvergesAtTheNextSync) {
             if (Json* play = findPlay(*book, *expected.begin()))
                 (*play)["players"][0]["x"] = 0.001 * step;
             if (step % 2 == 0 && expected.size() > 4) {
-                const std::string removed = *std::prev(expected.end());
+                // Never the play just added: every step sends a new play, so the active
+                // synchronisation downloads the service's ids and a fault of its `get` is met.
+                std::string removed = *std::prev(expected.end());
+                if (removed == added) removed = *std::prev(expected.end(), 2);
                 document::Collection(book->data()["plays"]).remove(Json{{"name", removed}});
                 expected.erase(removed);
             }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
@@ -101,6 +102,19 @@ struct Device {
     runtime::TimelineDriver clock{timeline};
     std::unique_ptr<StorageContext> context;
 };
+
+// Keeps `d`'s active playbook (made and saved on the device) on the service and reads the
+// playbook list again; the service's id, 0 when it failed.
+inline qint64 keepActive(Device& d) {
+    std::optional<SyncResult> final;
+    d.manager().keepPlaybook(*d.manager().activeId(), [&](const SyncResult& r) {
+        if (r.isFinal()) final = r;
+    });
+    EXPECT_TRUE(waitFor([&] { return final.has_value(); }));
+    EXPECT_TRUE(final && final->succeeded());
+    d.manager().getPlaybookList();
+    return final ? jsonutil::integer(final->data, "id") : 0;
+}
 
 // A service on 127.0.0.1 (`port`, 0 for a free one) over the database in `dir`; null, with a
 // failure, when it cannot start.

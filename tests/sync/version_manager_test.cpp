@@ -78,3 +78,54 @@ TEST(ChangeSet, ARemovedPassIsListedByPlayerAndStepAndMergesBack) {
                   R"({"id": 1, "playPasses": [{"PlayerID": 5, "PassOrd": 2, "_delete": true}]})"));
     EXPECT_EQ(change_set::apply(before, *changes), after);
 }
+
+// Snapshots with the prints of a save: plays the prints show alike are passed over, and a play
+// a snapshot changed gets its print made again, so that going back to the old version is seen.
+TEST(VersionManager, PrintsOfASaveSpareComparisonsAndFollowEachSnapshot) {
+    const Json v0 = withPlays(3);
+    Json v1 = v0;
+    v1["plays"][1]["name"] = "Moved";
+    VersionManager history;
+    history.start(v0);
+    const document::PlayPrints p1 = document::PlayPrints::ofDocument(v1);
+    const auto first = history.takeSnapshot(v1, &p1);
+    ASSERT_EQ(std::get<std::size_t>(first), 1u);
+    EXPECT_EQ(history.getSnapshot()->data,
+              Json::parse(R"({"id": 5, "plays": [{"id": 2, "name": "Moved"}]})"));
+    // Back to the first version: its prints differ from the state's for play 2 only.
+    const document::PlayPrints p0 = document::PlayPrints::ofDocument(v0);
+    const auto back = history.takeSnapshot(v0, &p0);
+    ASSERT_EQ(std::get<std::size_t>(back), 2u);
+    EXPECT_EQ(history.getSnapshot()->data,
+              Json::parse(R"({"id": 5, "plays": [{"id": 2, "name": "P2"}]})"));
+    EXPECT_EQ(history.getState(), v0);
+    // Prints older than the record (a save before an edit) leave a play they vouch for as the
+    // state has it until the next save's prints show the edit.
+    Json v2 = v0;
+    v2["plays"][0]["name"] = "Unsaved";
+    const document::PlayPrints stale = document::PlayPrints::ofDocument(v0);
+    EXPECT_FALSE(history.takeSnapshot(v2, &stale).index() == 0);
+    const document::PlayPrints p2 = document::PlayPrints::ofDocument(v2);
+    const auto saved = history.takeSnapshot(v2, &p2);
+    ASSERT_EQ(std::get<std::size_t>(saved), 3u);
+    EXPECT_EQ(history.getState(), v2);
+}
+
+// The confirmed copy merged with a change set as the service stores it, with the answer's own
+// fields; its prints follow.
+TEST(VersionManager, AMergedConfirmedCopyTakesTheAnswersFieldsAndKeepsItsPrintsTrue) {
+    VersionManager history;
+    Json confirmed = withPlays(2);
+    confirmed["updatedAt"] = "t1";
+    history.start(confirmed);
+    const auto before = *history.confirmedPrints().find(1);
+    history.mergeConfirmed(Json::parse(R"({"plays": [{"id": 1, "name": "Slant"}]})"),
+                           Json{{"updatedAt", "t2"}, {"name", "Book"}});
+    EXPECT_EQ(history.confirmed()["updatedAt"], "t2");
+    EXPECT_EQ(history.confirmed()["plays"][0]["name"], "Slant");
+    EXPECT_NE(*history.confirmedPrints().find(1), before);
+    EXPECT_EQ(history.confirmedPrints().find(1),
+              document::PlayPrints::ofDocument(history.confirmed()).find(1));
+    // The history's state is not the confirmed copy's.
+    EXPECT_EQ(history.getState()["plays"][0]["name"], "P1");
+}
