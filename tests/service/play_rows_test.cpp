@@ -274,7 +274,7 @@ TEST_P(PlayRowsTest, DocumentsOfTheOlderSchemaAreSplitAndAnsweredAsBefore) {
     {
         service::Store db(database);
         ASSERT_TRUE(db.open(nullptr));
-        EXPECT_EQ(db.schemaVersion(), 4);
+        EXPECT_EQ(db.schemaVersion(), 5);
         db.exec(QStringLiteral("UPDATE playbooks SET owner_id = ?"), {ids["ann"]});
     }
     qint64 id = 0;
