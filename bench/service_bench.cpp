@@ -323,6 +323,26 @@ void BM_ServiceUpdateOnePlay(benchmark::State& state) {
         1);
 }
 
+// A saved play followed by a get of the whole playbook, as a second device would fetch it:
+// the get after an update cannot come from the cache and is assembled from the play rows.
+void BM_ServiceUpdateThenGet(benchmark::State& state) {
+    World& w = world();
+    const int plays = int(state.range(0));
+    const std::string& at = w.sizedPaths.at(plays);
+    int step = 0;
+    measure(
+        state, w.server->port(),
+        [&](httplib::Client& c) {
+            ++step;
+            auto put = c.Put(at, minimalAnswer(w.token), bench::movedPlayer(plays, step).dump(),
+                             "application/json");
+            if (!put || put->status != 200) return put ? put->status : 0;
+            auto got = c.Get(at, headers(w.token));
+            return got ? got->status : 0;
+        },
+        1);
+}
+
 // Each client updates a playbook of its own: 1 client, then 50 at once.
 void BM_ServiceUpdateOwnPlaybooks(benchmark::State& state) {
     World& w = world();
@@ -381,6 +401,7 @@ BENCHMARK(BM_ParseBodyRecords)
 // Bounded: each case runs for about two seconds of real time.
 BENCHMARK(BM_ServiceSmallAnswer)->Arg(0)->Arg(1)->Arg(2)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ServiceUpdateOnePlay)->Arg(10)->Arg(1000)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ServiceUpdateThenGet)->Arg(10)->Arg(1000)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ServiceUpdateOwnPlaybooks)->Threads(1)->Threads(50)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ServiceGet)->Threads(1)->Threads(50)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_NginxStaticSameBytes)->Threads(1)->Threads(50)->UseRealTime()->MinTime(2.0);
