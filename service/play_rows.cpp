@@ -34,17 +34,16 @@ void insertRows(Store& store, qint64 id, const std::vector<const PlayRow*>& rows
     for (size_t first = 0; first < rows.size(); first += kRowsPerInsert) {
         const size_t end = std::min(rows.size(), first + kRowsPerInsert);
         QString sql = QStringLiteral(
-            "INSERT INTO plays (playbook_id, position, key_int, id_int, records, bytes, body) "
+            "INSERT INTO plays (playbook_id, position, key_int, id_int, records, body) "
             "VALUES ");
         QVariantList values;
         const QVariant none(QMetaType(QMetaType::LongLong));
         for (size_t i = first; i < end; ++i) {
             const PlayRow& row = *rows[i];
-            sql += i == first ? QStringLiteral("(?, ?, ?, ?, ?, ?, ?)")
-                              : QStringLiteral(", (?, ?, ?, ?, ?, ?, ?)");
+            sql += i == first ? QStringLiteral("(?, ?, ?, ?, ?, ?)")
+                              : QStringLiteral(", (?, ?, ?, ?, ?, ?)");
             values << id << row.position << (row.keyInt ? QVariant(*row.keyInt) : none)
-                   << (row.idInt ? QVariant(*row.idInt) : none) << row.records
-                   << qint64(row.body.size()) << row.body;
+                   << (row.idInt ? QVariant(*row.idInt) : none) << row.records << row.body;
         }
         store.exec(sql, values);
     }
@@ -182,10 +181,10 @@ void writeRows(Store& store, qint64 id, const Change& change) {
             continue;
         }
         store.exec(
-            QStringLiteral("UPDATE plays SET key_int = ?, id_int = ?, records = ?, "
-                           "bytes = ?, body = ? WHERE playbook_id = ? AND position = ?"),
+            QStringLiteral("UPDATE plays SET key_int = ?, id_int = ?, records = ?, body = ? "
+                           "WHERE playbook_id = ? AND position = ?"),
             {row.keyInt ? QVariant(*row.keyInt) : none, row.idInt ? QVariant(*row.idInt) : none,
-             row.records, qint64(row.body.size()), row.body, id, row.position});
+             row.records, row.body, id, row.position});
     }
     insertRows(store, id, added);
 }
