@@ -305,27 +305,10 @@ void BM_ServiceSmallAnswer(benchmark::State& state) {
         1);
 }
 
-// One player of one play moved, as the app uploads a saved play: in a playbook of 10 and of
-// 1,000 plays. What it costs should follow the change, not the playbook.
-void BM_ServiceUpdateOnePlay(benchmark::State& state) {
-    World& w = world();
-    const int plays = int(state.range(0));
-    const std::string& at = w.sizedPaths.at(plays);
-    int step = 0;
-    measure(
-        state, w.server->port(),
-        [&](httplib::Client& c) {
-            ++step;
-            auto r = c.Put(at, minimalAnswer(w.token), bench::movedPlayer(plays, step).dump(),
-                           "application/json");
-            return r ? r->status : 0;
-        },
-        1);
-}
-
-// A saved play followed by a get of the whole playbook, as a second device would fetch it:
-// the get after an update cannot come from the cache and is assembled from the play rows.
-void BM_ServiceUpdateThenGet(benchmark::State& state) {
+// One player of one play moved, as the app uploads a saved play, in a playbook of
+// `state.range(0)` plays; with `thenGet` followed by a get of the whole playbook, as another
+// device would fetch it after the change.
+void updateOnePlay(benchmark::State& state, bool thenGet) {
     World& w = world();
     const int plays = int(state.range(0));
     const std::string& at = w.sizedPaths.at(plays);
@@ -336,11 +319,22 @@ void BM_ServiceUpdateThenGet(benchmark::State& state) {
             ++step;
             auto put = c.Put(at, minimalAnswer(w.token), bench::movedPlayer(plays, step).dump(),
                              "application/json");
-            if (!put || put->status != 200) return put ? put->status : 0;
+            if (!thenGet || !put || put->status != 200) return put ? put->status : 0;
             auto got = c.Get(at, headers(w.token));
             return got ? got->status : 0;
         },
         1);
+}
+
+// In a playbook of 10 and of 1,000 plays: what it costs should follow the change, not the
+// playbook.
+void BM_ServiceUpdateOnePlay(benchmark::State& state) {
+    updateOnePlay(state, false);
+}
+
+// The get after the update is no longer the cached body of the revision before.
+void BM_ServiceUpdateThenGet(benchmark::State& state) {
+    updateOnePlay(state, true);
 }
 
 // Each client updates a playbook of its own: 1 client, then 50 at once.

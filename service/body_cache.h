@@ -10,20 +10,23 @@
 
 #include <QByteArray>
 
+#include "play_rows.h"
+
 namespace service {
 
 class BodyCache {
 public:
     explicit BodyCache(qsizetype maxBytes) : m_maxBytes(maxBytes) {}
 
-    std::optional<QByteArray> find(qint64 id, qint64 revision) {
+    // The body with where its plays stand (implicitly shared: no copy of the bytes).
+    std::optional<rows::Assembled> find(qint64 id, qint64 revision) {
         std::lock_guard lock(m_mutex);
         auto it = m_entries.find(id);
         if (it == m_entries.end() || it->second.revision != revision) return std::nullopt;
-        return it->second.body;  // implicitly shared: no copy of the bytes
+        return rows::Assembled{it->second.body, it->second.spans};
     }
 
-    void put(qint64 id, qint64 revision, const QByteArray& body) {
+    void put(qint64 id, qint64 revision, const QByteArray& body, rows::Spans spans = {}) {
         std::lock_guard lock(m_mutex);
         auto it = m_entries.find(id);
         if (it != m_entries.end()) {
@@ -37,12 +40,12 @@ public:
             m_bytes = 0;
         }
         m_bytes += body.size();
-        m_entries[id] = {revision, body};
+        m_entries[id] = {revision, body, std::move(spans)};
     }
 
     // The body of `from` stands for `to` as well (a change of the service fields only).
     void carry(qint64 id, qint64 from, qint64 to) {
-        if (auto body = find(id, from)) put(id, to, *body);
+        if (auto entry = find(id, from)) put(id, to, entry->body, entry->spans);
     }
 
     void drop(qint64 id) {
@@ -57,6 +60,7 @@ private:
     struct Entry {
         qint64 revision = 0;
         QByteArray body;
+        rows::Spans spans;  // none: the body is answered whole
     };
     std::mutex m_mutex;
     std::unordered_map<qint64, Entry> m_entries;

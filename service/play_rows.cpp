@@ -1,5 +1,6 @@
 #include "play_rows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -146,25 +147,81 @@ Split split(const QByteArray& body) {
     return out;
 }
 
-std::optional<QByteArray> assembled(Store& store, qint64 id, qint64 revision,
-                                    const Totals& totals) {
+std::optional<Assembled> assembled(Store& store, qint64 id, qint64 revision, const Totals& totals) {
     auto own = store.selectOne(
         QStringLiteral("SELECT own_fields FROM playbooks WHERE id = ? AND revision = ?"),
         {id, revision});
     if (!own) return std::nullopt;
     const QByteArray ownFields = (*own)[0].toByteArray();
-    if (totals.playsAt < 0) return ownFields;
+    if (totals.playsAt < 0) return Assembled{ownFields, std::make_shared<std::vector<Span>>()};
     // One statement sees one state of the database: the rows are those of `revision` when the
     // playbook still has it.
     const std::vector<Row> rows = store.select(
-        QStringLiteral("SELECT body FROM plays WHERE playbook_id = ? AND EXISTS (SELECT 1 FROM "
-                       "playbooks WHERE id = ? AND revision = ?) ORDER BY position"),
+        QStringLiteral("SELECT position, body FROM plays WHERE playbook_id = ? AND EXISTS "
+                       "(SELECT 1 FROM playbooks WHERE id = ? AND revision = ?) ORDER BY "
+                       "position"),
         {id, id, revision});
     if (qint64(rows.size()) != totals.playCount) return std::nullopt;
     std::vector<QByteArray> plays;
     plays.reserve(rows.size());
-    for (const Row& row : rows) plays.push_back(row[0].toByteArray());
-    return join(ownFields, totals.playsAt, plays, totals.bytes);
+    auto spans = std::make_shared<std::vector<Span>>();
+    spans->reserve(rows.size());
+    qint64 at = totals.playsAt;
+    for (const Row& row : rows) {
+        plays.push_back(row[1].toByteArray());
+        spans->push_back({row[0].toLongLong(), at, plays.back().size()});
+        at += plays.back().size() + 1;
+    }
+    return Assembled{join(ownFields, totals.playsAt, plays, totals.bytes), std::move(spans)};
+}
+
+Spans spansOf(const Split& split) {
+    auto spans = std::make_shared<std::vector<Span>>();
+    qint64 at = split.totals.playsAt;
+    for (const PlayRow& row : split.plays) {
+        spans->push_back({row.position, at, row.body.size()});
+        at += row.body.size() + 1;
+    }
+    return spans;
+}
+
+std::optional<Assembled> patched(const Assembled& before, const Change& change) {
+    if (change.replaceAll || change.own || !change.removed.empty() || !before.spans)
+        return std::nullopt;
+    const std::vector<Span>& spans = *before.spans;
+    // The rewritten plays by where they stand.
+    std::vector<std::pair<size_t, const PlayRow*>> rewritten;
+    for (const PlayRow& row : change.written) {
+        if (row.isNew) return std::nullopt;
+        auto it = std::lower_bound(spans.begin(), spans.end(), row.position,
+                                   [](const Span& span, qint64 p) { return span.position < p; });
+        if (it == spans.end() || it->position != row.position) return std::nullopt;
+        rewritten.emplace_back(size_t(it - spans.begin()), &row);
+    }
+    std::sort(rewritten.begin(), rewritten.end());
+    Assembled after;
+    after.body.reserve(qsizetype(change.totals.bytes));
+    auto moved = std::make_shared<std::vector<Span>>(spans);
+    qint64 copied = 0;  // of the old body
+    qint64 shift = 0;
+    size_t next = 0;
+    for (size_t i = 0; i < moved->size(); ++i) {
+        Span& span = (*moved)[i];
+        span.start += shift;
+        if (next == rewritten.size() || rewritten[next].first != i) continue;
+        const Span& old = spans[i];
+        const QByteArray& text = rewritten[next].second->body;
+        after.body.append(before.body.constData() + copied, qsizetype(old.start - copied));
+        after.body.append(text);
+        copied = old.start + old.length;
+        shift += text.size() - old.length;
+        span.length = text.size();
+        ++next;
+    }
+    after.body.append(before.body.constData() + copied, before.body.size() - qsizetype(copied));
+    if (after.body.size() != change.totals.bytes) return std::nullopt;
+    after.spans = std::move(moved);
+    return after;
 }
 
 void writeRows(Store& store, qint64 id, const Change& change) {
