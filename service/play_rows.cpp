@@ -185,42 +185,38 @@ Spans spansOf(const Split& split) {
     return spans;
 }
 
-std::optional<Assembled> patched(const Assembled& before, const Change& change) {
-    if (change.replaceAll || change.own || !change.removed.empty() || !before.spans)
-        return std::nullopt;
-    const std::vector<Span>& spans = *before.spans;
-    // The rewritten plays by where they stand.
-    std::vector<std::pair<size_t, const PlayRow*>> rewritten;
+std::optional<Rewrites> rewritesOf(const Change& change) {
+    if (change.replaceAll || change.own || !change.removed.empty()) return std::nullopt;
+    Rewrites rewrites;
     for (const PlayRow& row : change.written) {
         if (row.isNew) return std::nullopt;
-        auto it = std::lower_bound(spans.begin(), spans.end(), row.position,
-                                   [](const Span& span, qint64 p) { return span.position < p; });
-        if (it == spans.end() || it->position != row.position) return std::nullopt;
-        rewritten.emplace_back(size_t(it - spans.begin()), &row);
+        rewrites[row.position] = row.body;
     }
-    std::sort(rewritten.begin(), rewritten.end());
+    return rewrites;
+}
+
+std::optional<Assembled> patched(const Assembled& before, const Rewrites& rewrites) {
+    if (!before.spans) return std::nullopt;
+    auto spans = std::make_shared<std::vector<Span>>(*before.spans);
     Assembled after;
-    after.body.reserve(qsizetype(change.totals.bytes));
-    auto moved = std::make_shared<std::vector<Span>>(spans);
-    qint64 copied = 0;  // of the old body
-    qint64 shift = 0;
-    size_t next = 0;
-    for (size_t i = 0; i < moved->size(); ++i) {
-        Span& span = (*moved)[i];
+    qint64 copied = 0;  // of the body before
+    qint64 shift = 0;   // of what follows, by the texts put in so far
+    auto next = rewrites.begin();
+    for (Span& span : *spans) {
+        const qint64 oldStart = span.start;
         span.start += shift;
-        if (next == rewritten.size() || rewritten[next].first != i) continue;
-        const Span& old = spans[i];
-        const QByteArray& text = rewritten[next].second->body;
-        after.body.append(before.body.constData() + copied, qsizetype(old.start - copied));
+        if (next == rewrites.end() || span.position != next->first) continue;
+        const QByteArray& text = next->second;
+        after.body.append(before.body.constData() + copied, qsizetype(oldStart - copied));
         after.body.append(text);
-        copied = old.start + old.length;
-        shift += text.size() - old.length;
+        copied = oldStart + span.length;
+        shift += text.size() - span.length;
         span.length = text.size();
         ++next;
     }
+    if (next != rewrites.end()) return std::nullopt;  // a play the body does not have
     after.body.append(before.body.constData() + copied, before.body.size() - qsizetype(copied));
-    if (after.body.size() != change.totals.bytes) return std::nullopt;
-    after.spans = std::move(moved);
+    after.spans = std::move(spans);
     return after;
 }
 

@@ -4,6 +4,7 @@
 // byte, and writes a change of rows. Free functions on a borrowed Store.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -83,8 +84,14 @@ struct Change {
 // The spans of the plays of a split body.
 Spans spansOf(const Split& split);
 
-// The body after `change`, from the body before it, when the change only rewrote plays.
-std::optional<Assembled> patched(const Assembled& before, const Change& change);
+// Play texts by position, rewritten since a body was assembled.
+using Rewrites = std::map<qint64, QByteArray>;
+
+// The plays `change` rewrote, when that is all it did.
+std::optional<Rewrites> rewritesOf(const Change& change);
+
+// `before` with the plays of `rewrites` put in; nothing when it lacks one of them.
+std::optional<Assembled> patched(const Assembled& before, const Rewrites& rewrites);
 
 // The play rows of `change` (the playbooks row is the caller's, with the revision check).
 void writeRows(Store& store, qint64 id, const Change& change);

@@ -93,7 +93,7 @@ PlaybookStore::Loaded PlaybookStore::load(const SessionUser& user, qint64 id, bo
 }
 
 std::optional<QByteArray> PlaybookStore::bodyOf(const Loaded& playbook) {
-    if (auto cached = m_cache.find(playbook.head.id, playbook.revision)) return cached->body;
+    if (auto cached = m_cache.find(playbook.head.id, playbook.revision)) return cached;
     auto made = rows::assembled(m_store, playbook.head.id, playbook.revision, playbook.stored);
     if (!made) return std::nullopt;
     m_cache.put(playbook.head.id, playbook.revision, made->body, made->spans);
@@ -330,17 +330,15 @@ std::string PlaybookStore::mergeContent(const SessionUser& user, qint64 id, cons
         ++playbook.revision;
         playbook.stored = totals;
         // Only now that it is written may other readers see this revision.
-        // The body of the revision merged into, with the rewritten plays put in, when this
-        // instance has it.
+        // The body of the revision merged into stands for this one with the rewritten plays,
+        // when this instance has it.
         if (change->replaceAll) {
             m_cache.put(id, playbook.revision, wholeBody, change->spans);
-        } else if (auto before = m_cache.find(id, playbook.revision - 1)) {
-            if (auto after = rows::patched(*before, *change))
-                m_cache.put(id, playbook.revision, after->body, after->spans);
-            else
-                m_cache.drop(id);
         } else {
-            m_cache.drop(id);
+            const std::optional<rows::Rewrites> rewrites = rows::rewritesOf(*change);
+            if (!rewrites ||
+                !m_cache.rewrite(id, playbook.revision - 1, playbook.revision, *rewrites))
+                m_cache.drop(id);
         }
         if (!summaryOnly) {
             if (auto body = bodyOf(playbook)) return merge::answer(playbook.head, *body);
