@@ -305,9 +305,10 @@ void BM_ServiceSmallAnswer(benchmark::State& state) {
         1);
 }
 
-// One player of one play moved, as the app uploads a saved play: in a playbook of 10 and of
-// 1,000 plays. What it costs should follow the change, not the playbook.
-void BM_ServiceUpdateOnePlay(benchmark::State& state) {
+// One player of one play moved, as the app uploads a saved play, in a playbook of
+// `state.range(0)` plays; with `thenGet` followed by a get of the whole playbook, as another
+// device would fetch it after the change.
+void updateOnePlay(benchmark::State& state, bool thenGet) {
     World& w = world();
     const int plays = int(state.range(0));
     const std::string& at = w.sizedPaths.at(plays);
@@ -316,11 +317,24 @@ void BM_ServiceUpdateOnePlay(benchmark::State& state) {
         state, w.server->port(),
         [&](httplib::Client& c) {
             ++step;
-            auto r = c.Put(at, minimalAnswer(w.token), bench::movedPlayer(plays, step).dump(),
-                           "application/json");
-            return r ? r->status : 0;
+            auto put = c.Put(at, minimalAnswer(w.token), bench::movedPlayer(plays, step).dump(),
+                             "application/json");
+            if (!thenGet || !put || put->status != 200) return put ? put->status : 0;
+            auto got = c.Get(at, headers(w.token));
+            return got ? got->status : 0;
         },
         1);
+}
+
+// In a playbook of 10 and of 1,000 plays: what it costs should follow the change, not the
+// playbook.
+void BM_ServiceUpdateOnePlay(benchmark::State& state) {
+    updateOnePlay(state, false);
+}
+
+// The get after the update is no longer the cached body of the revision before.
+void BM_ServiceUpdateThenGet(benchmark::State& state) {
+    updateOnePlay(state, true);
 }
 
 // Each client updates a playbook of its own: 1 client, then 50 at once.
@@ -381,6 +395,7 @@ BENCHMARK(BM_ParseBodyRecords)
 // Bounded: each case runs for about two seconds of real time.
 BENCHMARK(BM_ServiceSmallAnswer)->Arg(0)->Arg(1)->Arg(2)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ServiceUpdateOnePlay)->Arg(10)->Arg(1000)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ServiceUpdateThenGet)->Arg(10)->Arg(1000)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ServiceUpdateOwnPlaybooks)->Threads(1)->Threads(50)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ServiceGet)->Threads(1)->Threads(50)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_NginxStaticSameBytes)->Threads(1)->Threads(50)->UseRealTime()->MinTime(2.0);

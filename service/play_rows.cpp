@@ -1,5 +1,6 @@
 #include "play_rows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -34,17 +35,16 @@ void insertRows(Store& store, qint64 id, const std::vector<const PlayRow*>& rows
     for (size_t first = 0; first < rows.size(); first += kRowsPerInsert) {
         const size_t end = std::min(rows.size(), first + kRowsPerInsert);
         QString sql = QStringLiteral(
-            "INSERT INTO plays (playbook_id, position, key_int, id_int, records, bytes, body) "
+            "INSERT INTO plays (playbook_id, position, key_int, id_int, records, body) "
             "VALUES ");
         QVariantList values;
         const QVariant none(QMetaType(QMetaType::LongLong));
         for (size_t i = first; i < end; ++i) {
             const PlayRow& row = *rows[i];
-            sql += i == first ? QStringLiteral("(?, ?, ?, ?, ?, ?, ?)")
-                              : QStringLiteral(", (?, ?, ?, ?, ?, ?, ?)");
+            sql += i == first ? QStringLiteral("(?, ?, ?, ?, ?, ?)")
+                              : QStringLiteral(", (?, ?, ?, ?, ?, ?)");
             values << id << row.position << (row.keyInt ? QVariant(*row.keyInt) : none)
-                   << (row.idInt ? QVariant(*row.idInt) : none) << row.records
-                   << qint64(row.body.size()) << row.body;
+                   << (row.idInt ? QVariant(*row.idInt) : none) << row.records << row.body;
         }
         store.exec(sql, values);
     }
@@ -147,25 +147,77 @@ Split split(const QByteArray& body) {
     return out;
 }
 
-std::optional<QByteArray> assembled(Store& store, qint64 id, qint64 revision,
-                                    const Totals& totals) {
+std::optional<Assembled> assembled(Store& store, qint64 id, qint64 revision, const Totals& totals) {
     auto own = store.selectOne(
         QStringLiteral("SELECT own_fields FROM playbooks WHERE id = ? AND revision = ?"),
         {id, revision});
     if (!own) return std::nullopt;
     const QByteArray ownFields = (*own)[0].toByteArray();
-    if (totals.playsAt < 0) return ownFields;
+    if (totals.playsAt < 0) return Assembled{ownFields, std::make_shared<std::vector<Span>>()};
     // One statement sees one state of the database: the rows are those of `revision` when the
     // playbook still has it.
     const std::vector<Row> rows = store.select(
-        QStringLiteral("SELECT body FROM plays WHERE playbook_id = ? AND EXISTS (SELECT 1 FROM "
-                       "playbooks WHERE id = ? AND revision = ?) ORDER BY position"),
+        QStringLiteral("SELECT position, body FROM plays WHERE playbook_id = ? AND EXISTS "
+                       "(SELECT 1 FROM playbooks WHERE id = ? AND revision = ?) ORDER BY "
+                       "position"),
         {id, id, revision});
     if (qint64(rows.size()) != totals.playCount) return std::nullopt;
     std::vector<QByteArray> plays;
     plays.reserve(rows.size());
-    for (const Row& row : rows) plays.push_back(row[0].toByteArray());
-    return join(ownFields, totals.playsAt, plays, totals.bytes);
+    auto spans = std::make_shared<std::vector<Span>>();
+    spans->reserve(rows.size());
+    qint64 at = totals.playsAt;
+    for (const Row& row : rows) {
+        plays.push_back(row[1].toByteArray());
+        spans->push_back({row[0].toLongLong(), at, plays.back().size()});
+        at += plays.back().size() + 1;
+    }
+    return Assembled{join(ownFields, totals.playsAt, plays, totals.bytes), std::move(spans)};
+}
+
+Spans spansOf(const Split& split) {
+    auto spans = std::make_shared<std::vector<Span>>();
+    qint64 at = split.totals.playsAt;
+    for (const PlayRow& row : split.plays) {
+        spans->push_back({row.position, at, row.body.size()});
+        at += row.body.size() + 1;
+    }
+    return spans;
+}
+
+std::optional<Rewrites> rewritesOf(const Change& change) {
+    if (change.replaceAll || change.own || !change.removed.empty()) return std::nullopt;
+    Rewrites rewrites;
+    for (const PlayRow& row : change.written) {
+        if (row.isNew) return std::nullopt;
+        rewrites[row.position] = row.body;
+    }
+    return rewrites;
+}
+
+std::optional<Assembled> patched(const Assembled& before, const Rewrites& rewrites) {
+    if (!before.spans) return std::nullopt;
+    auto spans = std::make_shared<std::vector<Span>>(*before.spans);
+    Assembled after;
+    qint64 copied = 0;  // of the body before
+    qint64 shift = 0;   // of what follows, by the texts put in so far
+    auto next = rewrites.begin();
+    for (Span& span : *spans) {
+        const qint64 oldStart = span.start;
+        span.start += shift;
+        if (next == rewrites.end() || span.position != next->first) continue;
+        const QByteArray& text = next->second;
+        after.body.append(before.body.constData() + copied, qsizetype(oldStart - copied));
+        after.body.append(text);
+        copied = oldStart + span.length;
+        shift += text.size() - span.length;
+        span.length = text.size();
+        ++next;
+    }
+    if (next != rewrites.end()) return std::nullopt;  // a play the body does not have
+    after.body.append(before.body.constData() + copied, before.body.size() - qsizetype(copied));
+    after.spans = std::move(spans);
+    return after;
 }
 
 void writeRows(Store& store, qint64 id, const Change& change) {
@@ -182,10 +234,10 @@ void writeRows(Store& store, qint64 id, const Change& change) {
             continue;
         }
         store.exec(
-            QStringLiteral("UPDATE plays SET key_int = ?, id_int = ?, records = ?, "
-                           "bytes = ?, body = ? WHERE playbook_id = ? AND position = ?"),
+            QStringLiteral("UPDATE plays SET key_int = ?, id_int = ?, records = ?, body = ? "
+                           "WHERE playbook_id = ? AND position = ?"),
             {row.keyInt ? QVariant(*row.keyInt) : none, row.idInt ? QVariant(*row.idInt) : none,
-             row.records, qint64(row.body.size()), row.body, id, row.position});
+             row.records, row.body, id, row.position});
     }
     insertRows(store, id, added);
 }

@@ -4,6 +4,8 @@
 // byte, and writes a change of rows. Free functions on a borrowed Store.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -51,8 +53,21 @@ std::optional<qint64> matchKeyOf(const Json& id);
 std::optional<qint64> countedIdOf(const Json& play);
 void setKeys(PlayRow& row, const Json& play);
 
+// Where each play stands in an assembled body, by position.
+struct Span {
+    qint64 position = 0;
+    qint64 start = 0;
+    qint64 length = 0;
+};
+using Spans = std::shared_ptr<const std::vector<Span>>;
+
+struct Assembled {
+    QByteArray body;
+    Spans spans;
+};
+
 // The stored body of the revision `revision`, or nothing when the playbook has moved on.
-std::optional<QByteArray> assembled(Store& store, qint64 id, qint64 revision, const Totals& totals);
+std::optional<Assembled> assembled(Store& store, qint64 id, qint64 revision, const Totals& totals);
 
 // What a merge changes in the rows of one playbook.
 struct Change {
@@ -63,7 +78,20 @@ struct Change {
     Totals totals;                  // of the merged document
     std::optional<QString> name;    // the new name the content carried
     bool repaired = false;          // values of the wrong shape stored earlier were dropped
+    Spans spans;                    // of the whole body, when all rows are replaced
 };
+
+// The spans of the plays of a split body.
+Spans spansOf(const Split& split);
+
+// Play texts by position, rewritten since a body was assembled.
+using Rewrites = std::map<qint64, QByteArray>;
+
+// The plays `change` rewrote, when that is all it did.
+std::optional<Rewrites> rewritesOf(const Change& change);
+
+// `before` with the plays of `rewrites` put in; nothing when it lacks one of them.
+std::optional<Assembled> patched(const Assembled& before, const Rewrites& rewrites);
 
 // The play rows of `change` (the playbooks row is the caller's, with the revision check).
 void writeRows(Store& store, qint64 id, const Change& change);

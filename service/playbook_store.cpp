@@ -94,9 +94,10 @@ PlaybookStore::Loaded PlaybookStore::load(const SessionUser& user, qint64 id, bo
 
 std::optional<QByteArray> PlaybookStore::bodyOf(const Loaded& playbook) {
     if (auto cached = m_cache.find(playbook.head.id, playbook.revision)) return cached;
-    auto body = rows::assembled(m_store, playbook.head.id, playbook.revision, playbook.stored);
-    if (body) m_cache.put(playbook.head.id, playbook.revision, *body);
-    return body;
+    auto made = rows::assembled(m_store, playbook.head.id, playbook.revision, playbook.stored);
+    if (!made) return std::nullopt;
+    m_cache.put(playbook.head.id, playbook.revision, made->body, made->spans);
+    return made->body;
 }
 
 std::string PlaybookStore::answer(const SessionUser& user, qint64 id) {
@@ -163,6 +164,7 @@ std::string PlaybookStore::create(const SessionUser& user, const Json& body) {
     merge::Head head{0, name, clock::now(), user.username, user.id, Json::array()};
     const QByteArray stored = merge::storedBody(document);
     rows::Split parts = rows::split(stored);
+    const rows::Spans spans = rows::spansOf(parts);
     m_store.write([&] {
         head.id = m_store.insert(
             QStringLiteral("INSERT INTO playbooks (owner_id, name, updated_at, own_fields, "
@@ -176,7 +178,7 @@ std::string PlaybookStore::create(const SessionUser& user, const Json& body) {
         change.written = std::move(parts.plays);
         rows::writeRows(m_store, head.id, change);
     });
-    m_cache.put(head.id, 1, stored);
+    m_cache.put(head.id, 1, stored, spans);
     return merge::answer(head, stored);
 }
 
@@ -258,6 +260,7 @@ std::optional<rows::Change> PlaybookStore::mergeWhole(const Loaded& playbook, co
     merge::Merged merged = merge::mergeUpload(std::move(*document), content, m_limits);
     rows::Split parts = rows::split(merged.body);
     rows::Change change;
+    change.spans = rows::spansOf(parts);
     change.replaceAll = true;
     change.own = std::move(parts.own);
     change.written = std::move(parts.plays);
@@ -327,10 +330,16 @@ std::string PlaybookStore::mergeContent(const SessionUser& user, qint64 id, cons
         ++playbook.revision;
         playbook.stored = totals;
         // Only now that it is written may other readers see this revision.
-        if (change->replaceAll)
-            m_cache.put(id, playbook.revision, wholeBody);
-        else
-            m_cache.drop(id);
+        // The body of the revision merged into stands for this one with the rewritten plays,
+        // when this instance has it.
+        if (change->replaceAll) {
+            m_cache.put(id, playbook.revision, wholeBody, change->spans);
+        } else {
+            const std::optional<rows::Rewrites> rewrites = rows::rewritesOf(*change);
+            if (!rewrites ||
+                !m_cache.rewrite(id, playbook.revision - 1, playbook.revision, *rewrites))
+                m_cache.drop(id);
+        }
         if (!summaryOnly) {
             if (auto body = bodyOf(playbook)) return merge::answer(playbook.head, *body);
             return answer(user, id);

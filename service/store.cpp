@@ -132,7 +132,7 @@ const std::vector<std::vector<Step>> kMigrations = {
         "ALTER TABLE playbooks ADD COLUMN doc_bytes %ID% NOT NULL DEFAULT 0",
         "CREATE TABLE plays (playbook_id %ID% NOT NULL REFERENCES playbooks(id), "
         "position %ID% NOT NULL, key_int %ID%, id_int %ID%, records %ID% NOT NULL, "
-        "bytes %ID% NOT NULL, body %BLOB% NOT NULL, PRIMARY KEY (playbook_id, position))",
+        "body %BLOB% NOT NULL, PRIMARY KEY (playbook_id, position))",
         "CREATE INDEX plays_key ON plays (playbook_id, key_int, position)",
         "CREATE INDEX plays_id ON plays (playbook_id, id_int)",
         &rows::splitDocuments,

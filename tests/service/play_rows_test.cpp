@@ -189,6 +189,30 @@ TEST_P(PlayRowsTest, SeededChangeSetsStoreWhatTheMergeOfTheWholeDocumentStores) 
     EXPECT_GT(Json::parse(raw("GET", path).second)["plays"].size(), 3u);
 }
 
+TEST_P(PlayRowsTest, PlaysRewrittenBetweenTwoGetsAreAllInTheSecond) {
+    const std::string path = newBook();
+    ASSERT_EQ(raw("PUT", path, R"({"plays":[{"name":"A"},{"name":"B"},{"name":"C"}]})").first, 200);
+    std::string expected = storedBodyOf(raw("GET", path).second);
+    const char* const changes[] = {
+        R"({"plays":[{"id":2,"name":"Bee"}]})",
+        R"({"plays":[{"id":1,"name":"A longer name than before"},{"id":3,"x":1}]})",
+        R"({"plays":[{"id":2,"name":"B"}]})",
+        R"({"plays":[{"id":3,"x":2.5}]})",
+    };
+    for (const char* change : changes) {
+        expected = service::merge::mergeUpload(Json::parse(expected), Json::parse(change), {})
+                       .body.toStdString();
+        ASSERT_EQ(raw("PUT", path, change, true).first, 200) << change;
+    }
+    EXPECT_EQ(storedBodyOf(raw("GET", path).second), expected);
+    // A new play after them: the next get is assembled from the rows.
+    expected = service::merge::mergeUpload(Json::parse(expected),
+                                           Json::parse(R"({"plays":[{"name":"D"}]})"), {})
+                   .body.toStdString();
+    ASSERT_EQ(raw("PUT", path, R"({"plays":[{"name":"D"}]})", true).first, 200);
+    EXPECT_EQ(storedBodyOf(raw("GET", path).second), expected);
+}
+
 TEST_P(PlayRowsTest, StoredDocumentsOfEveryFormMergeAsTheWholeDocumentDoes) {
     const std::string path = newBook();
     const struct {
