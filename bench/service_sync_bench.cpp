@@ -12,8 +12,10 @@
 #include <memory>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "bench_plays.h"
 #include "runtime/timeline_driver.h"
@@ -140,31 +142,49 @@ struct Device {
         spin([&] { return signedIn; });
     }
 
-    bool sync(const QString& mode) {
+    // `sleeping`: the wait sleeps in an event loop, as the app's does, rather than polling (which
+    // keeps a core busy that the app's own threads then miss on a loaded machine).
+    bool sync(const QString& mode, bool sleeping = false) {
         bool ok = false;
         bool done = false;
+        QEventLoop loop;
         context->playbooks.syncPlaybooks(mode, [&](const SyncResult& r) {
             ok = r.succeeded();
             done = r.isFinal();
+            if (done) loop.quit();
         });
-        spin([&] { return done; });
+        if (!sleeping) {
+            spin([&] { return done; });
+        } else if (!done) {
+            QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
         return ok;
     }
 };
 
-void BM_FullSyncOntoEmptyDevice(benchmark::State& state) {
+void fullSync(benchmark::State& state, bool sleeping) {
     const Coach& coach = env->coaches.at(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         auto device = std::make_unique<Device>(coach);
         state.ResumeTiming();
-        const bool ok = device->sync(QStringLiteral("all"));
+        const bool ok = device->sync(QStringLiteral("all"), sleeping);
         state.PauseTiming();
         if (!ok) state.SkipWithError("synchronisation failed");
         device.reset();
         state.ResumeTiming();
     }
     state.counters["playbooks"] = double(coach.ids.size());
+}
+
+void BM_FullSyncOntoEmptyDevice(benchmark::State& state) {
+    fullSync(state, false);
+}
+
+// The same, the app's thread sleeping between events.
+void BM_FullSyncOntoEmptyDeviceSleeping(benchmark::State& state) {
+    fullSync(state, true);
 }
 
 // The editor's road after a save: the play is written into the active playbook and its file,
@@ -276,6 +296,12 @@ void BM_Curl4ParallelConnections(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FullSyncOntoEmptyDevice)
+    ->Arg(100)
+    ->Arg(300)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
+BENCHMARK(BM_FullSyncOntoEmptyDeviceSleeping)
     ->Arg(100)
     ->Arg(300)
     ->Unit(benchmark::kMillisecond)

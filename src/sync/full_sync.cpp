@@ -336,6 +336,8 @@ void FullSync::end(const SyncResult& result, bool tidy) {
     if (m_ended) return;
     m_ended = true;
     if (tidy) {
+        // One transaction for the scan's many small statements.
+        const auto batch = m_sync.m_registry.batch();
         QSet<qint64> listedIds;
         for (const Json& entry : m_playbooks) listedIds.insert(jsonutil::integer(entry, "id"));
         std::vector<qint64> vanished;

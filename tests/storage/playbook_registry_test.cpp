@@ -34,7 +34,11 @@ TEST(PlaybookRegistry, RegistersAndFindsRowsAcrossAClosedConnection) {
     EXPECT_GT(second.id, first.id);
     EXPECT_EQ(registry.rowByFile(QStringLiteral("B.json")).value_or(PlaybookRow{}).id, second.id);
 
+    EXPECT_EQ(registry.count(), 2);
     for (int round = 0; round < 2; ++round) {
+        settings.close();
+        // A kept statement without values, then kept ones with values.
+        EXPECT_EQ(registry.count(), 2) << round;
         settings.close();
         const auto kept = registry.keptRow(11);
         ASSERT_TRUE(kept) << round;
