@@ -1,8 +1,8 @@
 // A full synchronisation of 100 and of 300 service playbooks (20 plays each) onto an empty
 // device, beside curl fetching the same documents over 4 parallel connections, the limit for
 // this transfer; and the active synchronisation after one play of a 1,000-play playbook is
-// saved, beside one `get` of that playbook. All talk to one vantrel-network started in this
-// process on a loopback port.
+// saved, beside one `get` of that playbook and the same update sent straight to the service.
+// All talk to one vantrel-network started in this process on a loopback port.
 #include <benchmark/benchmark.h>
 
 #include <httplib.h>
@@ -203,6 +203,25 @@ void BM_ActiveSyncAfterOnePlaySaved(benchmark::State& state) {
     if (step > 0) state.counters["save_ms"] = saving / step;
 }
 
+// The service's part of that road: the same one-play update of the 1,000-play playbook sent
+// straight to it on a kept-alive connection, with the minimal answer the app asks for.
+void BM_UpdateOnePlayOfLargePlaybook(benchmark::State& state) {
+    const Coach& coach = env->coaches.at(1);
+    httplib::Client http("127.0.0.1", env->server->port());
+    http.set_keep_alive(true);
+    http.set_tcp_nodelay(true);
+    httplib::Headers h = headers(coach.token);
+    h.emplace("Prefer", "return=minimal");
+    const std::string path = "/api/playbooks/" + std::to_string(coach.ids.front());
+    int step = 0;
+    for (auto _ : state) {
+        auto r =
+            http.Put(path, h, bench::movedPlayer(kLargePlays, ++step).dump(), "application/json");
+        if (!r || r->status != 200) state.SkipWithError("update failed");
+    }
+    state.counters["plays"] = kLargePlays;
+}
+
 // The app's client renaming and listing on its kept-alive connection: small answers.
 void BM_AppClientSmallAnswer(benchmark::State& state) {
     const Coach& coach = env->coaches.at(100);
@@ -288,6 +307,10 @@ BENCHMARK(BM_Curl4ParallelConnections)
     ->UseRealTime()
     ->Iterations(10);
 BENCHMARK(BM_ActiveSyncAfterOnePlaySaved)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
+BENCHMARK(BM_UpdateOnePlayOfLargePlaybook)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(20);
