@@ -1,8 +1,8 @@
 // A full synchronisation of 100 and of 300 service playbooks (20 plays each) onto an empty
 // device, beside curl fetching the same documents over 4 parallel connections, the limit for
 // this transfer; and the active synchronisation after one play of a 1,000-play playbook is
-// saved, beside one `get` of that playbook. All talk to one vantrel-network started in this
-// process on a loopback port.
+// saved, beside one `get` of that playbook and the same update sent straight to the service.
+// All talk to one vantrel-network started in this process on a loopback port.
 #include <benchmark/benchmark.h>
 
 #include <httplib.h>
@@ -205,22 +205,55 @@ void BM_ActiveSyncAfterOnePlaySaved(benchmark::State& state) {
     }
     playbooks.activatePlaybook(kept->id);
     int step = 0;
+    const auto since = [](std::chrono::steady_clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    const auto save = [&] {
+        Playbook* active = playbooks.getActivePlaybook();
+        Json& play = active->data()["plays"][size_t(step % kLargePlays)];
+        play["players"][0]["x"] = 0.001 * (++step % 900);
+        return active->save();
+    };
+    // The first synchronisation after an activation also fingerprints the plays of the
+    // versions it compares: it is timed on its own, the editor's later ones in the loop.
+    if (!save()) state.SkipWithError("the save failed");
+    const auto first = std::chrono::steady_clock::now();
+    if (!device.sync(QStringLiteral("active"))) state.SkipWithError("the upload failed");
+    state.counters["first_sync_ms"] = since(first);
     double saving = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const auto start = std::chrono::steady_clock::now();
-        Playbook* active = playbooks.getActivePlaybook();
-        Json& play = active->data()["plays"][size_t(step % kLargePlays)];
-        play["players"][0]["x"] = 0.001 * (++step % 900);
-        if (!active->save()) state.SkipWithError("the save failed");
-        saving +=
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count();
+        if (!save()) state.SkipWithError("the save failed");
+        saving += since(start);
         state.ResumeTiming();
         if (!device.sync(QStringLiteral("active"))) state.SkipWithError("the upload failed");
     }
     state.counters["plays"] = kLargePlays;
-    if (step > 0) state.counters["save_ms"] = saving / step;
+    if (state.iterations() > 0) state.counters["save_ms"] = saving / double(state.iterations());
+}
+
+// The service's part of that road: the same one-play update of the 1,000-play playbook sent
+// straight to it on a kept-alive connection, with an upload id and the minimal answer, as the
+// app sends it.
+void BM_UpdateOnePlayOfLargePlaybook(benchmark::State& state) {
+    const Coach& coach = env->coaches.at(1);
+    httplib::Client http("127.0.0.1", env->server->port());
+    http.set_keep_alive(true);
+    http.set_tcp_nodelay(true);
+    httplib::Headers h = headers(coach.token);
+    h.emplace("Prefer", "return=minimal");
+    const std::string path = "/api/playbooks/" + std::to_string(coach.ids.front());
+    int step = 0;
+    for (auto _ : state) {
+        h.erase("Vantrel-Upload-Id");
+        h.emplace("Vantrel-Upload-Id", numbered("bench-update-", ++step));
+        auto r =
+            http.Put(path, h, bench::movedPlayer(kLargePlays, step).dump(), "application/json");
+        if (!r || r->status != 200) state.SkipWithError("update failed");
+    }
+    state.counters["plays"] = kLargePlays;
 }
 
 // The app's client renaming and listing on its kept-alive connection: small answers.
@@ -314,6 +347,10 @@ BENCHMARK(BM_Curl4ParallelConnections)
     ->UseRealTime()
     ->Iterations(10);
 BENCHMARK(BM_ActiveSyncAfterOnePlaySaved)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
+BENCHMARK(BM_UpdateOnePlayOfLargePlaybook)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(20);

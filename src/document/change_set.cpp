@@ -40,6 +40,21 @@ std::string keyText(const Json& value) {
     return 'j' + value.dump();
 }
 
+// What an element is matched by: its `id`, for passes its `PlayerID` and `PassOrd`.
+std::optional<std::string> keyOfRecord(const Json& record, bool passes) {
+    if (!record.is_object()) return std::nullopt;
+    if (passes) {
+        auto player = record.find("PlayerID");
+        auto step = record.find("PassOrd");
+        if (player == record.end() || step == record.end()) return std::nullopt;
+        const std::string first = keyText(*player);
+        return std::to_string(first.size()) + ':' + first + keyText(*step);
+    }
+    auto id = record.find("id");
+    if (id == record.end()) return std::nullopt;
+    return keyText(*id);
+}
+
 // Where each key stands in a list, so that a whole change list is matched in one pass.
 // Elements without their key fields match nothing: pairing them with the first element of the
 // other list would merge unrelated records. Of several elements with one key the first still
@@ -67,17 +82,7 @@ public:
 
 private:
     std::optional<std::string> keyOf(const Json& record) const {
-        if (!record.is_object()) return std::nullopt;
-        if (m_passes) {
-            auto player = record.find("PlayerID");
-            auto step = record.find("PassOrd");
-            if (player == record.end() || step == record.end()) return std::nullopt;
-            const std::string first = keyText(*player);
-            return std::to_string(first.size()) + ':' + first + keyText(*step);
-        }
-        auto id = record.find("id");
-        if (id == record.end()) return std::nullopt;
-        return keyText(*id);
+        return keyOfRecord(record, m_passes);
     }
 
     struct Slot {
@@ -283,9 +288,31 @@ namespace {
 Json changesOfList(const Json& oldList, const Json& newList, std::string_view listName,
                    bool skipEqual, const KnownEqual& knownEqual) {
     const bool passes = listName == kPasses;
+    Json out = Json::array();
+    const auto differs = [&](const Json& old, const Json& element) {
+        return !skipEqual ||
+               !((knownEqual && knownEqual(listName, old, element)) || old == element);
+    };
+    const auto changedFrom = [&](const Json& old, const Json& element) {
+        auto changed = passes ? passDifference(old, element) : difference(old, element);
+        if (changed) out.push_back(std::move(*changed));
+    };
+    if (skipEqual && oldList.size() == newList.size()) {
+        // The usual edit keeps every element where it stood: the lists are paired in place,
+        // without an index (no element is new or gone when every key stands where it did).
+        bool inPlace = true;
+        for (size_t i = 0; i < oldList.size() && inPlace; ++i) {
+            const auto key = keyOfRecord(oldList[i], passes);
+            inPlace = key && key == keyOfRecord(newList[i], passes);
+        }
+        if (inPlace) {
+            for (size_t i = 0; i < oldList.size(); ++i)
+                if (differs(oldList[i], newList[i])) changedFrom(oldList[i], newList[i]);
+            return out;
+        }
+    }
     const Positions oldPositions(oldList, passes);
     const Positions newPositions(newList, passes);
-    Json out = Json::array();
     for (const auto& element : newList) {
         auto match = oldPositions.find(element);
         if (!match) {
@@ -295,10 +322,7 @@ Json changesOfList(const Json& oldList, const Json& newList, std::string_view li
             continue;
         }
         const Json& old = oldList[*match];
-        if (skipEqual && ((knownEqual && knownEqual(listName, old, element)) || old == element))
-            continue;
-        auto changed = passes ? passDifference(old, element) : difference(old, element);
-        if (changed) out.push_back(std::move(*changed));
+        if (differs(old, element)) changedFrom(old, element);
     }
     for (const auto& old : oldList) {
         const bool keyed =

@@ -32,7 +32,8 @@ Json apply(const Json& record, const Json& changes);
 // The change set `difference` gives, found without indexing what did not change: a list element
 // equal in both versions is passed over after one comparison, so the work follows the edit, not
 // the document. Top-level fields named in `ignored` are left out. Where a list holds one key
-// twice, equal elements give no change here, while `difference` may pair them crosswise.
+// twice, elements are paired where they stand and equal ones give no change here, while
+// `difference` may pair them crosswise.
 // `knownEqual`, when given, may vouch that two elements of a top-level list matched by their
 // key are equal (by fingerprints, say), which spares even the comparison; it must never vouch
 // for elements that differ.

@@ -181,7 +181,9 @@ bool Playbook::save() {
     PlayPrints prints;
     const std::string text = textWithPrints(m_data, prints);
     QString error;
-    if (!whole_file::write(getFilePath(), QByteArray::fromStdString(text), &error)) {
+    // The text is written from where it lies, not copied again.
+    if (!whole_file::write(getFilePath(),
+                           QByteArray::fromRawData(text.data(), qsizetype(text.size())), &error)) {
         debug::consolePrint(QStringLiteral("(W) Can't open playbook for writing: ") + error);
         return false;
     }

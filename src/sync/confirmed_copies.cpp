@@ -1,5 +1,6 @@
 #include "sync/confirmed_copies.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <QCryptographicHash>
 #include <QDir>
@@ -64,9 +65,23 @@ bool keepMerged(const QString& documentsDirectory, qint64 networkId, const Json&
     Json recorded = merges(documentsDirectory, networkId);
     if (recorded.size() >= std::size_t(maxMerges)) return false;
     recorded.push_back({{"changes", content}, {"fields", fields}});
-    if (!whole_file::write(pathOf(documentsDirectory, networkId, ".merged.json"),
-                           QByteArray::fromStdString(recorded.dump())))
+    // Replaced by a rename but not synced to the disk: records lost in a crash leave the copy
+    // older than the service's, and what they stood for is sent again and merges the same
+    // (they add no records). The sent change sets they confirm were synced.
+    const QString path = pathOf(documentsDirectory, networkId, ".merged.json");
+    QFile next(path + QStringLiteral(".new"));
+    const QByteArray text = QByteArray::fromStdString(recorded.dump());
+    if (!next.open(QIODevice::WriteOnly | QIODevice::Truncate) || next.write(text) != text.size() ||
+        !next.flush()) {
+        next.remove();
         return false;
+    }
+    next.close();
+    if (std::rename(QFile::encodeName(next.fileName()).constData(),
+                    QFile::encodeName(path).constData()) != 0) {
+        next.remove();
+        return false;
+    }
     QFile::remove(pathOf(documentsDirectory, networkId, ".sent.json"));
     return true;
 }

@@ -18,7 +18,7 @@ bool keepSaved(const QString& documentsDirectory, qint64 networkId, const QStrin
 // The confirmed copy with the merges keepMerged recorded applied.
 std::optional<Json> load(const QString& documentsDirectory, qint64 networkId);
 // The service merged `content` (a change set without the service's fields) into the confirmed
-// copy exactly and answered with its own `fields` (updatedAt, name, sharings...): recorded in
+// copy exactly and answered with its own `fields` (updatedAt, sharings...): recorded in
 // "settings/network/<id>.merged.json" instead of writing the whole copy again, and the sent
 // change sets are let go. False (nothing changed) without a confirmed copy or once maxMerges
 // are recorded: a download then takes a fresh copy, which clears them.

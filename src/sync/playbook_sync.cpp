@@ -306,11 +306,11 @@ bool PlaybookSync::confirmWithoutDownload(qint64 id, qint64 networkId, const Edi
         return false;
     // ... and gave no record an id of its own: then its copy is known without asking.
     if (edits.changes.contains("name") || change_set::addsElements(edits.changes)) return false;
-    // The service's own fields come from its answer, as a download would bring them.
+    // The service's own fields come from its answer, as a download would bring them; the name
+    // stays the device's (a numbered device name never travels, as with a download).
     Json content = edits.changes;
     Json fields = Json::object();
-    for (const char* field :
-         {"id", "name", "updatedAt", "owner", "ownerId", "shared", "sharings"}) {
+    for (const char* field : {"id", "updatedAt", "owner", "ownerId", "shared", "sharings"}) {
         content.erase(field);
         if (const auto value = data->find(field); value != data->end()) fields[field] = *value;
     }

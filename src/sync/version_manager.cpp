@@ -73,12 +73,15 @@ void VersionManager::setConfirmed(const Json& record) {
 
 namespace {
 
-// `own`, made when unknown: from `other` when the two versions are one, else from `document`.
+// `own`, made when unknown from `document`; when the two versions are one, `other` serves
+// for both (and is made too), so the document is serialised once.
 const document::PlayPrints& known(std::optional<document::PlayPrints>& own,
-                                  const std::optional<document::PlayPrints>& other, bool same,
+                                  std::optional<document::PlayPrints>& other, bool same,
                                   const Json& document) {
-    if (!own) own = same && other ? *other : document::PlayPrints::ofDocument(document);
-    return *own;
+    if (own) return *own;
+    if (!same) return own.emplace(document::PlayPrints::ofDocument(document));
+    if (!other) other = document::PlayPrints::ofDocument(document);
+    return own.emplace(*other);
 }
 
 }  // namespace

@@ -262,6 +262,10 @@ TEST(ChangeSet, ChangedFieldsMatchTheDifferenceAndPassOverWhatIsVouchedFor) {
             d["name"] = "Renamed";
         }),
         edited([](Json& d) { d["plays"] = Json::array(); }),
+        edited([](Json& d) {
+            std::swap(d["plays"][0], d["plays"][2]);
+            d["plays"][1]["name"] = "B2";
+        }),
     };
     for (const Json& after : cases) {
         EXPECT_EQ(change_set::changedFields(base, after), change_set::difference(base, after))

@@ -4,6 +4,7 @@
 // downloaded. Either way nothing of either device's edits is lost.
 #include <httplib.h>
 #include <sys/stat.h>
+#include <QDir>
 #include <QFile>
 
 #include "support/network_fixture.h"
@@ -173,4 +174,42 @@ TEST_F(ActiveSyncTest, ANewPlayTakesTheServicesIdsFromADownload) {
     const std::string service = fetched(*d, networkId);
     EXPECT_EQ(confirmed_copies::load(d->dir.path(), networkId)->dump(), service);
     EXPECT_EQ(d->manager().getActivePlaybook()->data()["plays"], Json::parse(service)["plays"]);
+}
+
+// The records of merges are not synced to the disk: lost in a crash, the copy is older than the
+// service's, the edits they stood for go up again and the next answer makes it download.
+TEST_F(ActiveSyncTest, LostRecordsOfMergesSendTheirEditsAgainAndNothingIsLost) {
+    QTemporaryDir documents;
+    auto d = std::make_unique<Device>(endPoint, QStringLiteral("development"), documents.path());
+    d->signIn("coach", "pw-coach");
+    const qint64 networkId = keep(*d, QStringLiteral("Trips"), 3);
+    const QString file = QStringLiteral("Trips.json");
+    movePlayer(*d, "Play 1", 0.51);
+    ASSERT_TRUE(d->sync(QStringLiteral("active")).back().succeeded());
+    movePlayer(*d, "Play 2", 0.52);
+    ASSERT_EQ(d->sync(QStringLiteral("active")).back().action, QStringLiteral("update"));
+    ASSERT_TRUE(QFile::remove(
+        QDir(documents.path())
+            .filePath(QStringLiteral("settings/network/%1.merged.json").arg(networkId))));
+
+    // A restart: the history starts from the copy on the disk.
+    d.reset();
+    auto again =
+        std::make_unique<Device>(endPoint, QStringLiteral("development"), documents.path());
+    again->signIn("coach", "pw-coach");
+    activate(*again, file);
+    movePlayer(*again, "Play 3", 0.53);
+    const auto results = again->sync(QStringLiteral("active"));
+    ASSERT_TRUE(results.back().succeeded());
+    EXPECT_EQ(results.back().action, QStringLiteral("get"));
+    const std::string service = fetched(*again, networkId);
+    const Json copy = Json::parse(service);
+    for (const Json& document : {copy, again->manager().getActivePlaybook()->data()}) {
+        EXPECT_EQ(playerX(document, "Play 1"), 0.51);
+        EXPECT_EQ(playerX(document, "Play 2"), 0.52);
+        EXPECT_EQ(playerX(document, "Play 3"), 0.53);
+    }
+    const auto confirmed = confirmed_copies::load(documents.path(), networkId);
+    ASSERT_TRUE(confirmed);
+    EXPECT_EQ(confirmed->dump(), service);
 }
