@@ -14,6 +14,11 @@
 //                   fade (SplashScene::kFadeMs) after which the splash moves on by itself.
 // The programs and the pictures' resource file are read from the page cache after the first
 // iteration, as on any second start. The summary at the end gives each median and the ratios.
+//
+// To compare two builds in one run, name the other build's program (its bin directory with
+// vantrel-images.rcc and vantrel-ffmpeg.so) in VANTREL_BASELINE_APP: every app benchmark then
+// runs for it too, as "Baseline/…". With --benchmark_enable_random_interleaving=true the
+// repetitions of all benchmarks are run in shuffled turns, so that both builds see the same load.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -82,21 +87,29 @@ void MinimalWindow(benchmark::State& state) {
     }
 }
 
-std::map<QString, double> appFrameTimes(const char* scene, const QString& documents) {
-    return frameTimes(program("vantrel"), {QStringLiteral("--first-frame-of"), QLatin1String(scene),
-                                           QStringLiteral("--documents"), documents});
+// The app under test, or the baseline build for the "Baseline/…" benchmarks.
+QString appProgram(bool baseline) {
+    return baseline ? qEnvironmentVariable("VANTREL_BASELINE_APP") : program("vantrel");
+}
+
+std::map<QString, double> appFrameTimes(const QString& app, const char* scene,
+                                        const QString& documents) {
+    return frameTimes(app, {QStringLiteral("--first-frame-of"), QLatin1String(scene),
+                            QStringLiteral("--documents"), documents});
 }
 
 // `secondStart`: the documents directory was set up by an earlier, untimed start.
 void runApp(benchmark::State& state, const char* scene, const std::string& name, double fixedWaitMs,
             bool secondStart = false) {
+    const bool baseline = name.starts_with("Baseline/");
+    const QString app = appProgram(baseline);
     for (auto _ : state) {
         QTemporaryDir documents;
-        if (secondStart && appFrameTimes(scene, documents.path()).empty()) {
+        if (secondStart && appFrameTimes(app, scene, documents.path()).empty()) {
             state.SkipWithError("the first start failed");
             return;
         }
-        const auto times = appFrameTimes(scene, documents.path());
+        const auto times = appFrameTimes(app, scene, documents.path());
         if (!times.contains(QLatin1String(scene))) {
             state.SkipWithError("the app did not paint the scene");
             return;
@@ -107,16 +120,20 @@ void runApp(benchmark::State& state, const char* scene, const std::string& name,
     }
 }
 
+template <bool baseline>
 void AppFirstFrame(benchmark::State& state) {
-    runApp(state, "splash", "AppFirstFrame", 0);
+    runApp(state, "splash", baseline ? "Baseline/AppFirstFrame" : "AppFirstFrame", 0);
 }
 
+template <bool baseline>
 void AppSecondStart(benchmark::State& state) {
-    runApp(state, "splash", "AppSecondStart", 0, true);
+    runApp(state, "splash", baseline ? "Baseline/AppSecondStart" : "AppSecondStart", 0, true);
 }
 
+template <bool baseline>
 void AppEditorReady(benchmark::State& state) {
-    runApp(state, "editor", "AppEditorReady", SplashScene::kFadeMs);
+    runApp(state, "editor", baseline ? "Baseline/AppEditorReady" : "AppEditorReady",
+           SplashScene::kFadeMs);
 }
 
 constexpr int kRepetitions = 10;
@@ -162,10 +179,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "app_start_bench: Xvfb did not start\n");
         return 1;
     }
+    const bool compare = !qEnvironmentVariable("VANTREL_BASELINE_APP").isEmpty();
     registerStart("MinimalWindow", MinimalWindow);
-    registerStart("AppFirstFrame", AppFirstFrame);
-    registerStart("AppSecondStart", AppSecondStart);
-    registerStart("AppEditorReady", AppEditorReady);
+    registerStart("AppFirstFrame", AppFirstFrame<false>);
+    registerStart("AppSecondStart", AppSecondStart<false>);
+    registerStart("AppEditorReady", AppEditorReady<false>);
+    if (compare) {
+        registerStart("Baseline/AppFirstFrame", AppFirstFrame<true>);
+        registerStart("Baseline/AppSecondStart", AppSecondStart<true>);
+        registerStart("Baseline/AppEditorReady", AppEditorReady<true>);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -174,7 +197,10 @@ int main(int argc, char** argv) {
 
     const double minimal = median(g_samples["MinimalWindow"]);
     std::printf("\nmedians (ms): minimal window %.1f", minimal);
-    for (const char* name : {"AppFirstFrame", "AppSecondStart", "AppEditorReady"}) {
+    for (const char* name :
+         {"AppFirstFrame", "AppSecondStart", "AppEditorReady", "Baseline/AppFirstFrame",
+          "Baseline/AppSecondStart", "Baseline/AppEditorReady"}) {
+        if (!g_samples.contains(name)) continue;
         const double app = median(g_samples[name]);
         std::printf(", %s %.1f (%.2f×)", name, app, minimal > 0 ? app / minimal : 0.0);
     }

@@ -44,9 +44,7 @@ AppContext::AppContext(AppConfig configuration, Mode mode)
       stage(timeline),
       scenes(stage),
       storage(config, timeline, *credentials, *alerts, eventBus,
-              [this] {
-                  return scenes.getSceneName(QStringLiteral("current")) == QLatin1String("editor");
-              }),
+              [this] { return EditorScene::hearsPlaybookManager(scenes); }),
       sceneContext{config, timeline, stage,   scenes,  appEvents, *alerts,
                    *mail,  *browser, *photos, *device, eventBus,  storage},
       isBusy([this] { return storage.playbooks.isBusy(); }),
@@ -77,6 +75,9 @@ AppContext::AppContext(AppConfig configuration, Mode mode)
     screen.operator()<ContactUsScene>("contact_us");
     screen.operator()<HowToScene>("how_to");
     stage.setWidgetTheme(widget_theme_vantrel::theme());
+    // The first screen's pictures are decoded meanwhile, while the window and the playbooks
+    // are opened.
+    stage.pictures().preload(SplashScene::pictureFiles());
     QObject::connect(&appEvents, &platform::AppEvents::quitRequested, [this] { endApp(); });
 }
 
@@ -146,8 +147,9 @@ Json AppContext::dumpState() {
     // looking it up would create one.
     state["activePlaybook"] =
         storage.playbooks.isReady() ? storage.playbooks.getActivePlaybookName() : QString();
-    if (auto* editor = dynamic_cast<EditorScene*>(scenes.getScene(QStringLiteral("editor"))))
-        state["editor"] = editor->dumpState();
+    // An editor built ahead while the splash shows is not part of the state until it appears.
+    auto* editor = dynamic_cast<EditorScene*>(scenes.getScene(QStringLiteral("editor")));
+    if (editor != nullptr && editor->hasAppeared()) state["editor"] = editor->dumpState();
     if (auto* network = dynamic_cast<VantrelNetworkScene*>(scenes.overlay()))
         state["network"] = network->dumpState();
     return state;

@@ -8,6 +8,7 @@
 #include "app/first_frame_probe.h"
 #include "app/script_driver.h"
 #include "platform/native_alerts.h"
+#include "platform/pictures.h"
 #include "platform/stage_view.h"
 #include "runtime/timeline_driver.h"
 #include "shell/app_config.h"
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
         QStringLiteral("SCENE"));
     parser.addOptions({script, documents, api, firstFrame});
     parser.process(application);
+    // The fonts are registered on a worker meanwhile; the first text waits for them.
+    platform::Pictures::registerResources();
 
     AppConfig config = app_config::load(app_config::overridesFrom(
         QApplication::arguments(), QProcessEnvironment::systemEnvironment()));
@@ -82,8 +85,6 @@ int main(int argc, char** argv) {
     }
 
     AppContext app(std::move(config), AppContext::Mode::interactive);
-    // Native dialogs use the app's font too.
-    QApplication::setFont(platform::Pictures::systemFont(13));
     platform::StageView view(app.stage, app.appEvents);
     if (auto* alerts = dynamic_cast<platform::QtAlerts*>(app.alerts.get()))
         alerts->setWindow(&view);
@@ -104,6 +105,9 @@ int main(int argc, char** argv) {
     if (parser.isSet(firstFrame))
         new FirstFrameProbe(view.viewport(), app.scenes, parser.value(firstFrame), sinceStart);
     view.show();
+    // Native dialogs use the app's font too. Set once the window is up: the fonts are
+    // registered on a worker thread and this waits for them.
+    QApplication::setFont(platform::Pictures::systemFont(13));
     runtime::TimelineDriver clock(app.timeline);
     clock.start();
     app.start();

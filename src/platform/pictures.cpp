@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QImageReader>
 #include <QPainter>
 #include <QResource>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "shell/debug.h"
 
@@ -18,6 +20,16 @@ namespace platform {
 
 namespace {
 const QString kFontFamily = QStringLiteral("DejaVu Sans");
+
+// The registration of the bundled fonts, started by registerResources.
+QFuture<void>& fontsRegistered() {
+    static QFuture<void> future;
+    return future;
+}
+}  // namespace
+
+Pictures::~Pictures() {
+    for (auto& [path, decoding] : m_pending) decoding.waitForFinished();
 }
 
 QString Pictures::resolve(const QString& path) const {
@@ -35,7 +47,15 @@ QString Pictures::resolve(const QString& path) const {
 QPixmap Pictures::load(const QString& path) {
     const QString resolved = resolve(path);
     if (auto it = m_cache.find(resolved); it != m_cache.end()) return it->second;
-    QPixmap pixmap(resolved);
+    QPixmap pixmap;
+    if (auto it = m_pending.find(resolved); it != m_pending.end()) {
+        QImage image = it->second.result();
+        m_pending.erase(it);
+        // The same conversion a pixmap read from the file makes.
+        if (!image.isNull()) pixmap = QPixmap::fromImage(std::move(image));
+    } else {
+        pixmap.load(resolved);
+    }
     if (pixmap.isNull()) {
         if (!m_reportedMissing.contains(path)) {
             m_reportedMissing.insert(path);
@@ -47,8 +67,20 @@ QPixmap Pictures::load(const QString& path) {
     return pixmap;
 }
 
+void Pictures::preload(const QStringList& paths) {
+    for (const QString& path : paths) {
+        const QString resolved = resolve(path);
+        if (m_cache.contains(resolved) || m_pending.contains(resolved)) continue;
+        m_pending.emplace(resolved,
+                          QtConcurrent::run([resolved] { return QImageReader(resolved).read(); }));
+    }
+}
+
 void Pictures::setContentScale(double scale) {
-    if (scale > 0) m_scale = scale;
+    if (scale <= 0) return;
+    // Decodings started for the other resolution would never be asked for.
+    if ((scale >= kDoubleResolutionScale) != (m_scale >= kDoubleResolutionScale)) m_pending.clear();
+    m_scale = scale;
 }
 
 qint64 Pictures::textureBytes() const {
@@ -80,7 +112,12 @@ QPixmap Pictures::tinted(const QPixmap& pixmap, const QColor& tint) {
     return QPixmap::fromImage(image);
 }
 
+void Pictures::waitForFonts() {
+    fontsRegistered().waitForFinished();
+}
+
 QFont Pictures::systemFont(double pixelSize, bool bold) {
+    waitForFonts();
     QFont font(kFontFamily);
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
     font.setBold(bold);
@@ -92,8 +129,13 @@ void Pictures::registerResources() {
     static bool registered = false;
     if (registered) return;
     registered = true;
-    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/DejaVuSans.ttf"));
-    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/DejaVuSans-Bold.ttf"));
+    // The font database is safe to use from any thread; whoever needs the fonts waits.
+    fontsRegistered() = QtConcurrent::run([] {
+        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/DejaVuSans.ttf"));
+        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/DejaVuSans-Bold.ttf"));
+    });
+    // The registration uses the application's font database: it must end before that goes.
+    qAddPostRoutine(waitForFonts);
     // The pictures come as one resource file built with the app: next to the program first,
     // then where this build wrote it.
     const QStringList candidates = {

@@ -63,6 +63,16 @@ Scene* SceneManager::ensureScene(const QString& name, const Json& params, bool& 
     return raw;
 }
 
+bool SceneManager::loadScene(const QString& name, const Json& params) {
+    Entry entry(*this);
+    if (m_scenes.contains(name)) return true;
+    if (!m_factories.contains(name)) return false;
+    bool created = false;
+    Scene* scene = ensureScene(name, params, created);
+    if (scene != nullptr) scene->view()->setVisible(false);
+    return scene != nullptr;
+}
+
 bool SceneManager::gotoScene(const QString& name, Effect effect, const Json& params) {
     Entry entry(*this);
     if (!m_factories.contains(name) && !m_scenes.contains(name)) {

@@ -42,6 +42,10 @@ public:
     // Shows a scene over the current one; `isModal` keeps touches from the scenes beneath.
     bool showOverlay(const QString& name, Effect effect = {}, const Json& params = Json::object(),
                      bool isModal = true);
+    // Makes a scene ahead of its change, hidden: its create phase runs now, so that a later
+    // gotoScene only shows it. Nothing when it exists already; false when the name has no
+    // factory.
+    bool loadScene(const QString& name, const Json& params = Json::object());
     // Hides and removes the overlay.
     void hideOverlay(Effect effect = {});
 

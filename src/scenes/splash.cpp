@@ -8,6 +8,16 @@
 
 using namespace platform;
 
+namespace {
+const QString kBackground = QStringLiteral("images/promotional/homeScreen.jpg");
+const QString kPromoText = QStringLiteral("images/promotional/screenFlash.png");
+const QString kHotSpot = QStringLiteral("Icon-72@2x.png");
+}  // namespace
+
+QStringList SplashScene::pictureFiles() {
+    return {kBackground, kPromoText, kHotSpot};
+}
+
 SplashScene::SplashScene(SceneContext& context)
     : Scene(QStringLiteral("splash")), m_context(context) {}
 
@@ -16,12 +26,11 @@ void SplashScene::create(const SceneEvent&) {
     const double cx = stage.contentCenterX();
     const double cy = stage.contentCenterY();
     addObject(QStringLiteral("background"),
-              display::newImageRect(view(), QStringLiteral("images/promotional/homeScreen.jpg"),
-                                    1024, 768, {.x = cx, .y = cy}));
-    addObject(QStringLiteral("promoText"),
-              display::newImageRect(view(), QStringLiteral("images/promotional/screenFlash.png"),
-                                    525, 37, {.x = cx, .y = cy + 160, .alpha = 0}));
-    m_hotSpot = display::newImageRect(view(), QStringLiteral("Icon-72@2x.png"), 100, 100,
+              display::newImageRect(view(), kBackground, 1024, 768, {.x = cx, .y = cy}));
+    addObject(
+        QStringLiteral("promoText"),
+        display::newImageRect(view(), kPromoText, 525, 37, {.x = cx, .y = cy + 160, .alpha = 0}));
+    m_hotSpot = display::newImageRect(view(), kHotSpot, 100, 100,
                                       {.x = stage.screenOriginX() + 50,
                                        .y = stage.screenOriginY() + 50,
                                        .isVisible = false,
@@ -38,6 +47,10 @@ void SplashScene::show(const SceneEvent& event) {
                                              QStringLiteral("editor"),
                                              effectNamed(QStringLiteral("fade")));
                                      }});
+    QPointer<SplashScene> self = this;
+    m_context.timeline.performWithDelay(kBuildEditorAfterMs, [self] {
+        if (self) self->m_context.scenes.loadScene(QStringLiteral("editor"));
+    });
 }
 
 void SplashScene::hide(const SceneEvent& event) {

@@ -1,6 +1,6 @@
 // The splash screen: the home picture, the promotional line fading in, the support-mail hot
-// spot; then the editor. The playbooks are open before it shows; it only animates. Its pictures
-// live in its view (owned by the scene).
+// spot; then the editor, built hidden while the line fades in. The playbooks are open before it
+// shows; it only animates. Its pictures live in its view (owned by the scene).
 #pragma once
 
 #include <QPointer>
@@ -13,6 +13,12 @@ class SplashScene : public platform::Scene {
 public:
     static constexpr double kFadeMs = 1000;
     static constexpr int kTapsForMail = 3;
+    // The editor is built this long into the fade: the splash is on screen by then, and the
+    // change at the end of the fade only has to show it.
+    static constexpr double kBuildEditorAfterMs = 100;
+
+    // The pictures the splash shows, so that they can be decoded before it is made.
+    static QStringList pictureFiles();
 
     explicit SplashScene(SceneContext& context);
 

@@ -112,6 +112,8 @@ void PlaybookManager::finishFirstInstall(const FirstInstallResult& result) {
         debug::consolePrint(
             QStringLiteral("(E) Error extracting playbooks to documents directory"));
     } else {
+        // The new rows share one commit.
+        SettingsDb::Transaction batch(m_settings);
         for (const QString& file : result.files) {
             if (file.contains(QLatin1Char('/')) || !file.endsWith(QStringLiteral(".json")))
                 continue;

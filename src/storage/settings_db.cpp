@@ -82,7 +82,10 @@ std::optional<QSqlDatabase> SettingsDb::init() {
         return std::nullopt;
     }
     if (!exists) {
+        // One journal flush for the whole new file instead of one per statement.
+        const bool grouped = db.transaction();
         createTables(db);
+        if (grouped) db.commit();
     } else {
         upgrade(db);
         removeDuplicates(db);

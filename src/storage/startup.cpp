@@ -20,6 +20,9 @@ bool prepareDocuments(FileManager& files) {
 }
 
 void configureNetwork(NetworkSession& session, SettingsDb& settings, PlaybookManager& playbooks) {
+    // What the playbook manager's init writes (a first start registers its first playbooks
+    // and ends the new-install flag) is committed at once, with one journal flush.
+    SettingsDb::Transaction batch(settings);
     // The stored account says who is signed in; without a readable password the session has no
     // credentials, and the next request asks the coach to sign in again.
     if (const auto account = settings.storedAccount()) {

@@ -4,6 +4,7 @@
 
 #include "app/app_context.h"
 #include "app/script_driver.h"
+#include "scenes/editor/editor_scene.h"
 
 using namespace platform;
 
@@ -63,6 +64,32 @@ TEST_F(AppFlowTest, LaunchOpensThePlaybooksShowsTheSplashThenTheEditor) {
     toEditor();
     EXPECT_EQ(app->scenes.getScene(QStringLiteral("splash")), nullptr);
     EXPECT_FALSE(app->hasEnded());
+}
+
+TEST_F(AppFlowTest, TheEditorBuiltDuringTheSplashStaysOutOfTheStateUntilItAppears) {
+    const Json atStart = app->dumpState();
+    app->timeline.advance(500);
+    ASSERT_NE(app->scenes.getScene(QStringLiteral("editor")), nullptr);
+    const Json during = app->dumpState();
+    EXPECT_EQ(during["scene"], "splash");
+    EXPECT_FALSE(during.contains("editor"));
+    EXPECT_EQ(during["controls"], atStart["controls"]);
+    toEditor();
+    const Json after = app->dumpState();
+    EXPECT_TRUE(after.contains("editor"));
+    EXPECT_NE(after["controls"], atStart["controls"]);
+}
+
+TEST_F(AppFlowTest, AnEditorBuiltAheadHearsThePlaybookManagerAsACurrentOneWould) {
+    app->timeline.advance(500);
+    auto* editor = dynamic_cast<EditorScene*>(app->scenes.getScene(QStringLiteral("editor")));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_FALSE(editor->hasAppeared());
+    ASSERT_TRUE(editor->touchPlayers());
+    // The manager says whether the playbook may be changed; the editor then leaves touches off
+    // until its panels are next closed.
+    app->storage.playbooks.checkEditable();
+    EXPECT_FALSE(editor->touchPlayers());
 }
 
 TEST_F(AppFlowTest, TheBackKeyOnTheEditorReachedFromTheSplashEndsTheApp) {

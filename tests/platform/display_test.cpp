@@ -116,6 +116,27 @@ TEST_F(DisplayTest, AMissingPictureIsReportedOnceAndDrawnAsAPlaceholder) {
     EXPECT_EQ(shot.pixelColor(5, 5), QColor(Qt::black));          // the empty stage
 }
 
+TEST_F(DisplayTest, APictureDecodedAheadIsThePictureALoadOnTheSpotGives) {
+    const QString picture = QStringLiteral("images/ui/windows/background.jpg");
+    const QString missing = QStringLiteral("images/nowhere-ahead.png");
+    // The scale may change between the two (the window's first resize): the load then takes
+    // the picture for the new scale.
+    for (const double scaleAtLoad : {1.0, 2.0}) {
+        Pictures ahead;
+        ahead.preload({picture, missing});
+        ahead.setContentScale(scaleAtLoad);
+        Pictures plain;
+        plain.setContentScale(scaleAtLoad);
+        const QImage expected = plain.load(picture).toImage();
+        ASSERT_FALSE(expected.isNull());
+        EXPECT_EQ(ahead.load(picture).toImage(), expected) << scaleAtLoad;
+        ConsoleCapture console;
+        EXPECT_TRUE(ahead.load(missing).isNull());
+        EXPECT_TRUE(ahead.load(missing).isNull());
+        EXPECT_EQ(console.lines().count(QStringLiteral("(W) Missing picture: ") + missing), 1);
+    }
+}
+
 TEST_F(DisplayTest, FillAndTextAreDrawnOnTheStage) {
     Shape* rect = display::newRect(root(), 100, 100, 50, 50);
     rect->setFillColor(rgba(1, 0, 0));

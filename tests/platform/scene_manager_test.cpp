@@ -110,6 +110,37 @@ TEST_F(SceneManagerTest, AFadeRunsOutThenInAndThePhasesComeInOrder) {
     EXPECT_EQ(scenes.getSceneName(QStringLiteral("previous")), QStringLiteral("a"));
 }
 
+TEST_F(SceneManagerTest, ASceneLoadedAheadIsMadeHiddenAndTheChangeOnlyShowsIt) {
+    scenes.gotoScene(QStringLiteral("a"));
+    log.clear();
+    EXPECT_TRUE(scenes.loadScene(QStringLiteral("b")));
+    EXPECT_EQ(log, std::vector<std::string>{"b.create"});
+    LoggingScene* loaded = scene("b");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_FALSE(loaded->view()->isVisible());
+    EXPECT_EQ(scenes.getSceneName(QStringLiteral("current")), QStringLiteral("a"));
+    // Hidden, it takes no touches from the scene on screen.
+    int touches = 0;
+    display::newRect(loaded->view(), 100, 100, 50, 50)->addTouchListener([&](TouchEvent&) {
+        ++touches;
+        return true;
+    });
+    stage.touches().began(1, 100, 100, timeline.now());
+    stage.touches().ended(1, 100, 100, timeline.now());
+    EXPECT_EQ(touches, 0);
+    // Made once: a second load and the change itself make nothing again.
+    EXPECT_TRUE(scenes.loadScene(QStringLiteral("b")));
+    EXPECT_FALSE(scenes.loadScene(QStringLiteral("nowhere")));
+    scenes.gotoScene(QStringLiteral("b"), effectNamed(QStringLiteral("fade"), 500));
+    EXPECT_EQ(scene("b"), loaded);
+    EXPECT_TRUE(loaded->view()->isVisible());
+    timeline.advance(510);
+    EXPECT_EQ(log, (std::vector<std::string>{"b.create", "a.hide(will)", "b.show(will)",
+                                             "a.hide(did)", "b.show(did)"}));
+    EXPECT_DOUBLE_EQ(loaded->view()->alpha(), 1);
+    EXPECT_EQ(scenes.getSceneName(QStringLiteral("current")), QStringLiteral("b"));
+}
+
 TEST_F(SceneManagerTest, ACrossFadeRunsBothAtOnce) {
     scenes.gotoScene(QStringLiteral("a"));
     scenes.gotoScene(QStringLiteral("b"), effectNamed(QStringLiteral("crossFade"), 500));

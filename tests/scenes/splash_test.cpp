@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include "scenes/editor/editor_scene.h"
@@ -75,6 +76,27 @@ TEST_F(SplashTest, ThePromotionalLineFadesInForASecondThenTheEditorFollows) {
     EXPECT_EQ(editor->getObject<Group>(QStringLiteral("oPlayersGroup")),
               editor->layer(EditorScene::Layer::oPlayersGroup));
     EXPECT_EQ(editor->view()->numChildren(), EditorScene::kLayerCount);
+}
+
+TEST_F(SplashTest, TheEditorIsBuiltHiddenWhileTheLineFadesInAndThenShown) {
+    scenes.gotoScene(QStringLiteral("splash"));
+    EXPECT_EQ(scenes.getScene(QStringLiteral("editor")), nullptr);
+    timeline.advance(SplashScene::kBuildEditorAfterMs + 20);
+    QPointer<EditorScene> built =
+        static_cast<EditorScene*>(scenes.getScene(QStringLiteral("editor")));
+    ASSERT_FALSE(built.isNull());
+    EXPECT_FALSE(built->view()->isVisible());
+    EXPECT_FALSE(built->hasAppeared());
+    EXPECT_EQ(scenes.getSceneName(QStringLiteral("current")), QStringLiteral("splash"));
+    EXPECT_TRUE(splash()->view()->isVisible());
+    timeline.advance(SplashScene::kFadeMs);
+    EXPECT_EQ(scenes.getSceneName(QStringLiteral("current")), QStringLiteral("editor"));
+    EXPECT_EQ(scenes.getScene(QStringLiteral("editor")), built.data());
+    EXPECT_TRUE(built->hasAppeared());
+    EXPECT_TRUE(built->view()->isVisible());
+    timeline.advance(500);
+    EXPECT_EQ(scenes.getScene(QStringLiteral("splash")), nullptr);
+    EXPECT_EQ(scenes.getScene(QStringLiteral("editor")), built.data());
 }
 
 TEST_F(SplashTest, TheThirdReleaseOnTheHotSpotComposesTheSupportMail) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <QTemporaryDir>
 
+#include "scenes/editor/editor_scene.h"
 #include "scenes/scene_context.h"
 #include "storage/credential_store.h"
 
@@ -32,9 +33,8 @@ struct SceneServices {
         config.documentsDirectory = documents.path();
         config.temporaryDirectory = temporary.path();
         storage = std::make_unique<StorageContext>(
-            config, timeline, credentials, alerts, eventBus, [this] {
-                return scenes.getSceneName(QStringLiteral("current")) == QLatin1String("editor");
-            });
+            config, timeline, credentials, alerts, eventBus,
+            [this] { return EditorScene::hearsPlaybookManager(scenes); });
         context.reset(new SceneContext{config, timeline, stage, scenes, appEvents, alerts, mail,
                                        browser, photos, device, eventBus, *storage});
     }

@@ -105,6 +105,9 @@ public:
     virtual MessageBox* messageBox() const = 0;
     virtual ActivitySpinner* spinner() const = 0;
 
+    // Whether the editor has been shown. One built ahead, hidden while the splash fades in,
+    // has not: it must leave the screen on show alone.
+    virtual bool hasAppeared() const = 0;
     // The active playbook may not be changed.
     virtual bool isReadOnly() const = 0;
     // Players react to touches (and pass markers do with them).

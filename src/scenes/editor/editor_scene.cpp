@@ -192,6 +192,7 @@ void EditorScene::onShake() {
 }
 
 void EditorScene::show(const SceneEvent& event) {
+    m_appeared = true;
     if (event.phase != ScenePhase::did) return;
     tellFeatures([](EditorFeature& feature) { feature.show(); });
     m_context.scenes.removeScene(QStringLiteral("splash"));
@@ -337,6 +338,13 @@ void EditorScene::alertBadCharacters(const QString& context) {
 
 QRectF EditorScene::trashBounds() const {
     return m_trashIcon ? m_trashIcon->contentBounds() : QRectF();
+}
+
+bool EditorScene::hearsPlaybookManager(const SceneManager& scenes) {
+    const QString editor = QStringLiteral("editor");
+    if (scenes.getSceneName(QStringLiteral("current")) == editor) return true;
+    const auto* ahead = dynamic_cast<const EditorScene*>(scenes.getScene(editor));
+    return ahead != nullptr && !ahead->hasAppeared();
 }
 
 Json EditorScene::dumpState() const {

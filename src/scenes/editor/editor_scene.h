@@ -45,6 +45,7 @@ public:
     MessageBox* messageBox() const override { return m_messageBox; }
     ActivitySpinner* spinner() const override { return m_spinner.get(); }
 
+    bool hasAppeared() const override { return m_appeared; }
     bool isReadOnly() const override;
     bool touchPlayers() const override { return m_touchPlayers; }
     void enableTouches() override;
@@ -70,6 +71,11 @@ public:
 
     // The state a scripted run dumps: tools, open panels, title, play and what features add.
     Json dumpState() const;
+
+    // Whether the playbook manager's notices go to the editor: it is the current scene, or it
+    // was built ahead and waits, hidden, for the splash to hand over (as a current one would,
+    // it hears what its building and the rest of the splash change).
+    static bool hearsPlaybookManager(const platform::SceneManager& scenes);
 
 protected:
     const EditorFeatureFactories& featureFactories() const override { return m_factories; }
@@ -105,6 +111,7 @@ private:
     bool m_touchPlayers = true;
     bool m_drawingChalk = false;
     bool m_changingScenes = false;
+    bool m_appeared = false;
     QPointer<MessageBox> m_messageBox;
     std::unique_ptr<ActivitySpinner> m_spinner;
     QPointer<platform::Text> m_title;

@@ -354,7 +354,9 @@ void PlayAnimation::stopPlay() {
     run.playersRunning = false;
     run.pause = true;
     showRunControls(false);
-    frame().context().timeline.cancelAllTweens();
+    // Stopping cancels every tween of the app; an editor still hidden (built while the splash
+    // fades in, its session play loading) has run nothing and leaves the splash's fade alone.
+    if (frame().hasAppeared()) frame().context().timeline.cancelAllTweens();
     PassManager* pass = passes();
     if (pass != nullptr) pass->setPausePass(true);
     players().physics().pause();
