@@ -199,8 +199,11 @@ std::optional<Assembled> patched(const Assembled& before, const Rewrites& rewrit
     if (!before.spans) return std::nullopt;
     auto spans = std::make_shared<std::vector<Span>>(*before.spans);
     Assembled after;
-    qint64 copied = 0;  // of the body before
-    qint64 shift = 0;   // of what follows, by the texts put in so far
+    qsizetype most = before.body.size();
+    for (const auto& [position, text] : rewrites) most += text.size();
+    after.body.reserve(most);  // one buffer, no copies as it grows
+    qint64 copied = 0;         // of the body before
+    qint64 shift = 0;          // of what follows, by the texts put in so far
     auto next = rewrites.begin();
     for (Span& span : *spans) {
         const qint64 oldStart = span.start;
