@@ -454,7 +454,7 @@ private:
             if (m_at == m_end || !isDigit(*m_at)) return false;
             int digits = 0;
             for (; m_at != m_end && isDigit(*m_at); ++m_at, ++digits)
-                s->exponent = s->exponent * 10 + (*m_at - '0');
+                if (digits < 4) s->exponent = s->exponent * 10 + (*m_at - '0');
             // Exponents of four digits and more are left to the tree.
             if (digits > 3) return false;
             if (down) s->exponent = -s->exponent;

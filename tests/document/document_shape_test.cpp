@@ -215,6 +215,7 @@ TEST(DocumentShape, TheQuickReadingDecidesAsTheTreeOrLeavesItToTheTree) {
         {R"({"id": 3.0})", true, false},
         {R"({"plays": [{"animationSpeed": 1e308}]})", true, false},
         {R"({"plays": [{"animationSpeed": 1e-1000}]})", true, false},
+        {R"({"plays": [{"animationSpeed": 1e-99999999999999999999}]})", true, false},
         {"\xEF\xBB\xBF{}", true, false},
         {goodDocument().dump(), true, false},
         {R"({"name": 1, "name": "a"})", true, false},
