@@ -83,6 +83,19 @@ protected:
         return -1;
     }
 
+    // The players of plays 1 to 3 stand at `xs` on the service, in `d`'s active document and in
+    // its confirmed copy, which is the service's answer byte for byte.
+    void expectEverywhere(Device& d, const QString& documents, qint64 networkId,
+                          const std::vector<double>& xs) {
+        const std::string service = fetched(d, networkId);
+        const auto confirmed = confirmed_copies::load(documents, networkId);
+        ASSERT_TRUE(confirmed);
+        EXPECT_EQ(confirmed->dump(), service);
+        for (const Json& document : {Json::parse(service), d.manager().getActivePlaybook()->data()})
+            for (std::size_t i = 0; i < xs.size(); ++i)
+                EXPECT_EQ(playerX(document, "Play " + std::to_string(i + 1)), xs[i]);
+    }
+
     static Json row(Device& d, const QString& filename) {
         const auto rows = d.context->settings.rows(
             QStringLiteral("SELECT * FROM Playbooks WHERE filename = ?"), {filename});
@@ -146,16 +159,7 @@ TEST_F(ActiveSyncTest, AnotherDevicesChangeBetweenTwoSavesIsDownloadedAndBothEdi
     EXPECT_EQ(results.back().action, QStringLiteral("get"));
     EXPECT_NE(inode(*a, file), savedOnA);
 
-    const std::string service = fetched(*a, networkId);
-    const Json copy = Json::parse(service);
-    for (const Json& document : {copy, a->manager().getActivePlaybook()->data()}) {
-        EXPECT_EQ(playerX(document, "Play 1"), 0.71);
-        EXPECT_EQ(playerX(document, "Play 2"), 0.72);
-        EXPECT_EQ(playerX(document, "Play 3"), 0.73);
-    }
-    const auto confirmed = confirmed_copies::load(a->dir.path(), networkId);
-    ASSERT_TRUE(confirmed);
-    EXPECT_EQ(confirmed->dump(), service);
+    expectEverywhere(*a, a->dir.path(), networkId, {0.71, 0.72, 0.73});
 }
 
 TEST_F(ActiveSyncTest, ANewPlayTakesTheServicesIdsFromADownload) {
@@ -202,14 +206,5 @@ TEST_F(ActiveSyncTest, LostRecordsOfMergesSendTheirEditsAgainAndNothingIsLost) {
     const auto results = again->sync(QStringLiteral("active"));
     ASSERT_TRUE(results.back().succeeded());
     EXPECT_EQ(results.back().action, QStringLiteral("get"));
-    const std::string service = fetched(*again, networkId);
-    const Json copy = Json::parse(service);
-    for (const Json& document : {copy, again->manager().getActivePlaybook()->data()}) {
-        EXPECT_EQ(playerX(document, "Play 1"), 0.51);
-        EXPECT_EQ(playerX(document, "Play 2"), 0.52);
-        EXPECT_EQ(playerX(document, "Play 3"), 0.53);
-    }
-    const auto confirmed = confirmed_copies::load(documents.path(), networkId);
-    ASSERT_TRUE(confirmed);
-    EXPECT_EQ(confirmed->dump(), service);
+    expectEverywhere(*again, documents.path(), networkId, {0.51, 0.52, 0.53});
 }
