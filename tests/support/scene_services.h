@@ -16,7 +16,6 @@ struct SceneServices {
     AppConfig config;
     runtime::Timeline timeline;
     platform::Stage stage{timeline};
-    platform::SceneManager scenes{stage};
     platform::AppEvents appEvents;
     ScriptedAlerts alerts;
     platform::ScriptedMail mail;
@@ -27,6 +26,8 @@ struct SceneServices {
     MemoryCredentialStore credentials;
     std::unique_ptr<StorageContext> storage;
     std::unique_ptr<SceneContext> context;
+    // Last, so that its scenes go first: an editor's features use the context as they go.
+    platform::SceneManager scenes{stage};
 
     // Makes the storage and the scene context once the configuration is set.
     void prepare() {
