@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "app/app_context.h"
@@ -90,6 +91,20 @@ TEST_F(AppFlowTest, AnEditorBuiltAheadHearsThePlaybookManagerAsACurrentOneWould)
     // until its panels are next closed.
     app->storage.playbooks.checkEditable();
     EXPECT_FALSE(editor->touchPlayers());
+}
+
+TEST_F(AppFlowTest, AnEditorBuiltAheadLeavesTheAppsEventsAloneUntilItAppears) {
+    // A suspended editor writes its field to the session file; one still hidden does not.
+    const QString session = documents.filePath(QStringLiteral("settings/session.json"));
+    app->timeline.advance(500);
+    ASSERT_NE(app->scenes.getScene(QStringLiteral("editor")), nullptr);
+    ASSERT_TRUE(QFile::remove(session));
+    app->appEvents.suspend();
+    app->appEvents.shake();
+    EXPECT_FALSE(QFile::exists(session));
+    toEditor();
+    app->appEvents.suspend();
+    EXPECT_TRUE(QFile::exists(session));
 }
 
 TEST_F(AppFlowTest, TheBackKeyOnTheEditorReachedFromTheSplashEndsTheApp) {

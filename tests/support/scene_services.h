@@ -26,7 +26,7 @@ struct SceneServices {
     MemoryCredentialStore credentials;
     std::unique_ptr<StorageContext> storage;
     std::unique_ptr<SceneContext> context;
-    // Declared last, so that the scenes go first, while everything they were given still lives.
+    // Last, so that its scenes go first: an editor's features use the context as they go.
     platform::SceneManager scenes{stage};
 
     // Makes the storage and the scene context once the configuration is set.

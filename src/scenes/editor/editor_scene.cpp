@@ -163,6 +163,8 @@ void EditorScene::popTrash() {
 }
 
 void EditorScene::onSystemEvent(SystemEvent event) {
+    // Built ahead and still hidden, the editor is not there yet for the app's events.
+    if (!m_appeared) return;
     switch (event) {
         case SystemEvent::applicationSuspend:
             tellFeatures([](EditorFeature& feature) { feature.suspend(); });
@@ -187,6 +189,7 @@ void EditorScene::onSystemEvent(SystemEvent event) {
 }
 
 void EditorScene::onShake() {
+    if (!m_appeared) return;
     rewindPlay(Rewind::ifRunActive);
     tellFeatures([](EditorFeature& feature) { feature.shake(); });
 }

@@ -46,7 +46,6 @@ private:
     AppConfig m_config;
     runtime::Timeline m_timeline;
     platform::Stage m_stage{m_timeline};
-    platform::SceneManager m_scenes{m_stage};
     platform::AppEvents m_appEvents;
     ScriptedAlerts m_alerts;
     platform::ScriptedMail m_mail;
@@ -57,4 +56,6 @@ private:
     MemoryCredentialStore m_credentials;
     std::unique_ptr<StorageContext> m_storage;
     std::unique_ptr<SceneContext> m_context;
+    // Last, so that the editor goes first: its features use the context as they go.
+    platform::SceneManager m_scenes{m_stage};
 };
