@@ -40,14 +40,7 @@ protected:
         Playbook created = d.manager().createPlaybook(name);
         for (const char* play : {"Slant", "Post"}) created.newPlay({{"name", play}});
         created.save();
-        std::optional<SyncResult> final;
-        d.manager().keepPlaybook(*d.manager().activeId(), [&](const SyncResult& r) {
-            if (r.isFinal()) final = r;
-        });
-        EXPECT_TRUE(waitFor([&] { return final.has_value(); }));
-        EXPECT_TRUE(final && final->succeeded());
-        d.manager().getPlaybookList();
-        return final ? jsonutil::integer(final->data, "id") : 0;
+        return network_test::keepActive(d);
     }
 
     static Json serviceAnswer(Device& d, qint64 networkId) {
