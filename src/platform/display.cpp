@@ -20,6 +20,15 @@ QColor rgba(double r, double g, double b, double a) {
     return color;
 }
 
+QColor rgb(const color::Rgb& components) {
+    return QColor(components[0], components[1], components[2]);
+}
+
+QColor paletteColor(const char* name) {
+    const auto components = color::getColor(QString::fromLatin1(name));
+    return components ? rgb(*components) : QColor(Qt::white);
+}
+
 // ---- DisplayObject ------------------------------------------------------------------------
 
 DisplayObject::DisplayObject(Group* parent, QGraphicsItem* item) : m_item(item) {

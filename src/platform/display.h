@@ -14,6 +14,8 @@
 #include <QRectF>
 #include <vector>
 
+#include "shell/color.h"
+
 class QPainterPath;
 
 namespace platform {
@@ -41,6 +43,10 @@ struct Props {
 
 // Colour of fills, strokes and tints, given as 0-1 components like the rest of the app.
 QColor rgba(double r, double g, double b, double a = 1.0);
+// The same from the palette's 0-255 components, and a palette colour by its name ("orange",
+// "red", …); white for an unknown name.
+QColor rgb(const color::Rgb& components);
+QColor paletteColor(const char* name);
 
 class DisplayObject : public QObject {
     Q_OBJECT

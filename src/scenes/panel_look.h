@@ -9,12 +9,6 @@
 
 namespace panel_look {
 
-// A colour of the palette ("orange", "red", "green", …); white for an unknown name.
-inline QColor paletteColor(const char* name) {
-    const auto rgb = color::getColorFloat(QString::fromLatin1(name));
-    return rgb ? platform::rgba((*rgb)[0], (*rgb)[1], (*rgb)[2]) : QColor(Qt::white);
-}
-
 // A drop shadow at half opacity and the dark panel (grey 0.2) over it, centred at (x, y); the
 // panel swallows touches so that they never reach what lies beneath.
 inline platform::Shape* newPanel(platform::Group* parent, double x, double y, double width,

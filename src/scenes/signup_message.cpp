@@ -78,7 +78,7 @@ void SignupMessageScene::create(const SceneEvent&) {
                                       {.x = right ? cx + width / 2 - 30 : cx - width / 2 + 30,
                                        .y = cy + height / 2 - 24,
                                        .anchorX = right ? 1.0 : 0.0});
-        made->setFillColor(panel_look::paletteColor("green"));
+        made->setFillColor(platform::paletteColor("green"));
         made->setObjectName(QLatin1String(name));
         made->addTouchListener([act](TouchEvent& event) {
             if (event.phase == TouchPhase::ended) act();

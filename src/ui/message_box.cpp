@@ -2,22 +2,12 @@
 
 #include <algorithm>
 
-#include "shell/color.h"
-
-namespace {
-QColor paletteColor(const char* name) {
-    const auto rgb = color::getColor(QString::fromLatin1(name));
-    if (!rgb) return Qt::white;
-    return QColor((*rgb)[0], (*rgb)[1], (*rgb)[2]);
-}
-}  // namespace
-
 ProgressBar::ProgressBar(platform::Group* parent, double x, double y) {
     const double left = x - kTrackWidth / 2;
     auto* track = platform::display::newRect(parent, x, y, kTrackWidth, kHeight);
     track->setFillColor(Qt::black);
     m_fill = platform::display::newRect(parent, left, y, kStartWidth, kHeight, {.anchorX = 0.0});
-    m_fill->setFillColor(paletteColor("orange"));
+    m_fill->setFillColor(platform::paletteColor("orange"));
 }
 
 void ProgressBar::setValue(double fraction) {

@@ -21,10 +21,6 @@ constexpr double kCircleGap = 40;
 constexpr double kPanelWidth = 310;
 constexpr double kPanelHeight = 200;
 
-QColor qcolor(const color::Rgb& rgb) {
-    return QColor(rgb[0], rgb[1], rgb[2]);
-}
-
 }  // namespace
 
 void Chalk::create() {
@@ -114,8 +110,8 @@ void Chalk::buildSettingsPanel() {
         Shape* circle =
             display::newCircle(panel, (column - 1) * kCircleGap,
                                -kPanelHeight / 2 + 32 + row * kCircleGap, kCircleRadius);
-        circle->setFillColor(qcolor(*color::getColor(position)));
-        circle->setStrokeColor(qcolor(grey));
+        circle->setFillColor(platform::rgb(*color::getColor(position)));
+        circle->setStrokeColor(platform::rgb(grey));
         circle->setStrokeWidth(kOutline);
         circle->setObjectName(QStringLiteral("chalkColor ") +
                               QLatin1String(color::palette()[position - 1].name));
@@ -257,9 +253,9 @@ bool Chalk::inDrawingArea(double y) const {
 QColor Chalk::strokeColour() const {
     const auto* field = frame().feature<EditorField>();
     if (field != nullptr && field->blackAndWhite())
-        return qcolor(*color::getColor(QStringLiteral("black")));
+        return platform::rgb(*color::getColor(QStringLiteral("black")));
     // A stored position outside the palette draws in its first colour.
-    return qcolor(color::getColor(chalkColor()).value_or(*color::getColor(1)));
+    return platform::rgb(color::getColor(chalkColor()).value_or(*color::getColor(1)));
 }
 
 bool Chalk::fieldTouched(const TouchEvent& event) {

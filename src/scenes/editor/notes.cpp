@@ -13,15 +13,6 @@
 
 using namespace platform;
 
-namespace {
-
-QColor paletteColour(const char* name) {
-    const color::Rgb rgb = *color::getColor(QString::fromLatin1(name));
-    return QColor(rgb[0], rgb[1], rgb[2]);
-}
-
-}  // namespace
-
 void Notes::create() {
     const VisibleArea& area = frame().area();
     Group* panel = display::newGroup(frame().layer(EditorLayer::notesWindow),
@@ -44,7 +35,7 @@ void Notes::create() {
                                           .label = QLatin1String(label),
                                           .fontSize = 16,
                                           .labelDefault = QColor(Qt::white),
-                                          .labelOver = paletteColour("yellow"),
+                                          .labelOver = platform::paletteColor("yellow"),
                                           .onRelease = std::move(onRelease),
                                           .parent = panel});
         made->setObjectName(QLatin1String(name));

@@ -18,10 +18,6 @@ using namespace platform;
 
 namespace {
 
-QColor qcolor(const color::Rgb& rgb) {
-    return QColor(rgb[0], rgb[1], rgb[2]);
-}
-
 color::Rgb named(const char* name) {
     return *color::getColor(QString::fromLatin1(name));
 }
@@ -132,9 +128,9 @@ void Players::paintPlayer(FieldPlayer& player, std::optional<color::Rgb> colour)
     const color::Rgb chosen = colour.value_or(player_rules::defaultTeamColor(player.team));
     const color::Rgb shown = shownColor(player.team, chosen);
     const player_rules::Paint paint = player_rules::paint(!player.circle.isNull(), shown);
-    if (player.circle && paint.circle) player.circle->setFillColor(qcolor(*paint.circle));
-    if (player.image) player.image->setFillColor(qcolor(paint.content));
-    if (player.letters) player.letters->setFillColor(qcolor(paint.content));
+    if (player.circle && paint.circle) player.circle->setFillColor(platform::rgb(*paint.circle));
+    if (player.image) player.image->setFillColor(platform::rgb(paint.content));
+    if (player.letters) player.letters->setFillColor(platform::rgb(paint.content));
     if (!blackAndWhite()) player.color = chosen;
 }
 
@@ -158,7 +154,7 @@ void Players::paintRoutes(FieldPlayer& player, std::optional<color::Rgb> colour)
     for (int order = 1; order <= 2; ++order) {
         Route* route = player.route(order);
         if (route == nullptr) continue;
-        paintPieces(*route, qcolor(shownColor(player.team, chosen)));
+        paintPieces(*route, platform::rgb(shownColor(player.team, chosen)));
         if (!blackAndWhite()) route->color = chosen;
     }
     if (!blackAndWhite()) player.routeColor = chosen;
@@ -171,9 +167,9 @@ void Players::repaintAll() {
         // Each route keeps its own colour.
         for (int order = 1; order <= 2; ++order)
             if (const Route* route = player->route(order))
-                paintPieces(*route, qcolor(shownColor(player->team, route->color)));
+                paintPieces(*route, platform::rgb(shownColor(player->team, route->color)));
         if (player->label)
-            player->label->setFillColor(bw ? QColor(0, 0, 0) : qcolor(named("white")));
+            player->label->setFillColor(bw ? QColor(0, 0, 0) : platform::rgb(named("white")));
     }
 }
 
@@ -188,7 +184,8 @@ void Players::setLabel(FieldPlayer& player, const QString& text) {
     if (!player.label) {
         player.label =
             display::newText(&player, {.text = text, .fontSize = kLabelFontSize, .bold = true});
-        player.label->setFillColor(blackAndWhite() ? QColor(0, 0, 0) : qcolor(named("white")));
+        player.label->setFillColor(blackAndWhite() ? QColor(0, 0, 0)
+                                                   : platform::rgb(named("white")));
     }
     player.name = text;
     player.label->setText(text);

@@ -144,7 +144,7 @@ void PlaysList::fillPlayList() {
                            .height = kPlayRowHeight,
                            .title = jsonutil::text(row, "name"),
                            .color = isCurrent
-                                        ? std::optional<QColor>(panel_look::paletteColor("orange"))
+                                        ? std::optional<QColor>(platform::paletteColor("orange"))
                                         : std::nullopt});
     }
 }
@@ -155,7 +155,7 @@ void PlaysList::renderRow(TableRow& row) {
         {.text = row.title(), .fontSize = row.isCategory() ? 15.0 : 20.0, .bold = row.isCategory()},
         {.x = 16, .y = row.rowHeight() / 2, .anchorX = 0});
     // Header rows are titled in orange; the current play's row has an orange background.
-    if (row.isCategory()) title->setFillColor(panel_look::paletteColor("orange"));
+    if (row.isCategory()) title->setFillColor(platform::paletteColor("orange"));
 }
 
 void PlaysList::rowTouched(TableRowEvent& event) {

@@ -65,8 +65,7 @@ Group* Routes::routesLayer(const FieldPlayer& player) const {
 }
 
 QColor Routes::shownColor(const Route& route) const {
-    const color::Rgb rgb = players().shownColor(route.owner->team, route.color);
-    return QColor(rgb[0], rgb[1], rgb[2]);
+    return platform::rgb(players().shownColor(route.owner->team, route.color));
 }
 
 Route& Routes::newRoute(FieldPlayer& player, std::optional<int> order,

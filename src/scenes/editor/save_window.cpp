@@ -177,7 +177,7 @@ void SaveWindow::fillRows() {
                            .height = kRowHeight,
                            .title = name,
                            .color = !current.isEmpty() && name == current
-                                        ? std::optional<QColor>(panel_look::paletteColor("orange"))
+                                        ? std::optional<QColor>(platform::paletteColor("orange"))
                                         : std::nullopt});
     if (m_newCategory) m_newCategory->toFront();
 }

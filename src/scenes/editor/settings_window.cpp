@@ -101,7 +101,7 @@ void SettingsWindow::openSettings() {
     Text* title = display::newText(
         m_content,
         {.text = QStringLiteral("Settings"), .y = top + 44, .fontSize = 20, .bold = true});
-    title->setFillColor(panel_look::paletteColor("orange"));
+    title->setFillColor(platform::paletteColor("orange"));
     auto* done = new widgets::Button({.x = kWindowWidth / 2 - 52,
                                       .y = top + 44,
                                       .width = 70,
@@ -158,7 +158,7 @@ void SettingsWindow::renderRow(TableRow& row) {
     if (row.isCategory()) {
         Text* header = display::newText(&row, {.text = row.title(), .fontSize = 17, .bold = true},
                                         {.x = 8, .y = middle, .anchorX = 0});
-        header->setFillColor(panel_look::paletteColor("orange"));
+        header->setFillColor(platform::paletteColor("orange"));
         return;
     }
     const SettingsValues* settings = frame().feature<SettingsValues>();
@@ -198,7 +198,7 @@ void SettingsWindow::renderRow(TableRow& row) {
         Text* mark =
             display::newText(&row, {.text = QStringLiteral("\u2713"), .fontSize = 22, .bold = true},
                              {.x = kListWidth - 24, .y = middle});
-        mark->setFillColor(panel_look::paletteColor("orange"));
+        mark->setFillColor(platform::paletteColor("orange"));
         mark->setObjectName(QStringLiteral("checkMark"));
     }
 }

@@ -32,7 +32,7 @@ CheckBox::CheckBox(Group* parent, const QString& name, const QString& text, doub
     box->setStrokeWidth(2);
     m_mark = display::newText(this, {.text = QStringLiteral("✓"), .fontSize = 22, .bold = true},
                               {.x = 14, .y = 0});
-    m_mark->setFillColor(panel_look::paletteColor("orange"));
+    m_mark->setFillColor(platform::paletteColor("orange"));
     m_mark->setVisible(false);
     display::newText(this, {.text = text, .fontSize = 16}, {.x = 40, .y = 0, .anchorX = 0});
     // The box and its text take the touch.
@@ -58,7 +58,7 @@ MyPlaybooks::MyPlaybooks(VantrelNetworkScene& panel, Group* page) : m_panel(pane
     Text* label = display::newText(
         page, {.text = QStringLiteral("My PlayBooks"), .fontSize = 18, .bold = true},
         {.x = kListX, .y = kTop + 100, .anchorX = 0});
-    label->setFillColor(panel_look::paletteColor("orange"));
+    label->setFillColor(platform::paletteColor("orange"));
     ListOptions options;
     options.highlightActive = false;
     PlaybookManager& playbooks = m_panel.context().storage.playbooks;

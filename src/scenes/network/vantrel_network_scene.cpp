@@ -87,7 +87,7 @@ void VantrelNetworkScene::buildFrame() {
                                          .y = kTop + 32,
                                          .fontSize = 26,
                                          .bold = true});
-    m_title->setFillColor(panel_look::paletteColor("orange"));
+    m_title->setFillColor(platform::paletteColor("orange"));
     Shape* closeB = display::newCircle(m_panel, kRight - 28, kTop + 28, 16);
     closeB->setFillColor(rgba(0.35, 0.35, 0.35));
     closeB->setObjectName(QStringLiteral("closeB"));
@@ -184,7 +184,7 @@ void VantrelNetworkScene::buildLoginPage(bool showSignup) {
                                                   .y = kBottom - 120,
                                                   .fontSize = 17,
                                                   .bold = true});
-    prompt->setFillColor(panel_look::paletteColor("orange"));
+    prompt->setFillColor(platform::paletteColor("orange"));
     newButton(m_loginPage, "signUpB", QStringLiteral("Sign Up"), kFormX + kFieldWidth / 2,
               kBottom - 78, [this] { showRegistrationPage(); });
     if (showSignup) {
@@ -233,7 +233,7 @@ void VantrelNetworkScene::showRegistrationPage() {
                                          .y = kBottom - 120,
                                          .fontSize = 17,
                                          .bold = true});
-        prompt->setFillColor(panel_look::paletteColor("orange"));
+        prompt->setFillColor(platform::paletteColor("orange"));
         newButton(m_registrationPage, "loginPageB", QStringLiteral("Log In"),
                   kTextX + kTextWidth / 2, kBottom - 78, [this] { showLoginPage(); });
         newParagraph(m_registrationPage,
@@ -413,7 +413,7 @@ void VantrelNetworkScene::buildHome() {
         m_homePage, {.text = QStringLiteral("offline"), .fontSize = 16, .bold = true},
         {.x = m_title->contentBounds().right() + 12, .y = m_title->y(), .anchorX = 0});
     m_offlineLabel->setObjectName(QStringLiteral("offlineLabel"));
-    m_offlineLabel->setFillColor(panel_look::paletteColor("red"));
+    m_offlineLabel->setFillColor(platform::paletteColor("red"));
     m_offlineLabel->setVisible(session.offline);
     if (m_offlineTimer) m_context.timeline.cancel(*m_offlineTimer);
     QPointer<VantrelNetworkScene> self = this;

@@ -145,9 +145,8 @@ void PlaybookListView::paintRows() {
         if (m_rows[i].isCategory) continue;
         const bool lit = highlighted(m_rows[i]);
         widgets::TableRow* row = m_table->row(static_cast<int>(i));
-        row->setColors(
-            lit ? std::optional<QColor>(panel_look::paletteColor("orange")) : std::nullopt,
-            std::nullopt);
+        row->setColors(lit ? std::optional<QColor>(platform::paletteColor("orange")) : std::nullopt,
+                       std::nullopt);
     }
 }
 
@@ -159,7 +158,7 @@ void PlaybookListView::renderRow(widgets::TableRow& tableRow) {
     Text* title =
         display::newText(&tableRow, {.text = tableRow.title(), .fontSize = 16, .bold = true},
                          {.x = row.isCategory ? 8.0 : 16.0, .y = height / 2, .anchorX = 0});
-    if (row.isCategory) title->setFillColor(panel_look::paletteColor("orange"));
+    if (row.isCategory) title->setFillColor(platform::paletteColor("orange"));
     if (!row.isCategory && row.shared) {
         Text* shared =
             display::newText(&tableRow, {.text = QStringLiteral("(shared)"), .fontSize = 12},
