@@ -42,11 +42,11 @@ AppContext::AppContext(AppConfig configuration, Mode mode)
                       ? std::unique_ptr<CredentialStore>(std::make_unique<MemoryCredentialStore>())
                       : std::make_unique<KeychainCredentialStore>()),
       stage(timeline),
-      scenes(stage),
       storage(config, timeline, *credentials, *alerts, eventBus,
               [this] { return EditorScene::hearsPlaybookManager(scenes); }),
       sceneContext{config, timeline, stage,   scenes,  appEvents, *alerts,
                    *mail,  *browser, *photos, *device, eventBus,  storage},
+      scenes(stage),
       isBusy([this] { return storage.playbooks.isBusy(); }),
       m_mode(mode) {
     QDir().mkpath(config.documentsDirectory);

@@ -56,9 +56,10 @@ public:
     std::unique_ptr<platform::DeviceInfo> device;
     std::unique_ptr<CredentialStore> credentials;
     platform::Stage stage;
-    platform::SceneManager scenes;
     StorageContext storage;
     SceneContext sceneContext;
+    // After what scenes are given, so that the scenes go first while all of it still lives.
+    platform::SceneManager scenes;
 
     // Whether the playbook manager is busy (a synchronisation runs): the back key then leaves
     // overlays open. Asks the playbook manager unless replaced.
