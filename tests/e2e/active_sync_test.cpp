@@ -14,19 +14,8 @@
 using network_test::Device;
 using network_test::waitFor;
 
-class ActiveSyncTest : public network_test::NetworkTest {
+class ActiveSyncTest : public network_test::CoachTest {
 protected:
-    void SetUp() override {
-        NetworkTest::SetUp();
-        registerUser("coach");
-    }
-
-    std::unique_ptr<Device> coachDevice() {
-        auto d = device();
-        d->signIn("coach", "pw-coach");
-        return d;
-    }
-
     // A playbook of `plays` plays (one player each) made on `d` and kept on the service.
     qint64 keep(Device& d, const QString& name, int plays) {
         Playbook created = d.manager().createPlaybook(name);

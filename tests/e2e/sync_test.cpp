@@ -21,20 +21,8 @@ bool succeeded(const std::vector<SyncResult>& results) {
 
 }  // namespace
 
-class SyncTest : public network_test::NetworkTest {
+class SyncTest : public network_test::CoachTest {
 protected:
-    void SetUp() override {
-        NetworkTest::SetUp();
-        registerUser("coach");
-    }
-
-    // A device of the coach, signed in.
-    std::unique_ptr<Device> coachDevice() {
-        auto d = device();
-        d->signIn("coach", "pw-coach");
-        return d;
-    }
-
     // Creates a playbook with `plays` plays on the device and keeps it on the service.
     qint64 keep(Device& d, const QString& name, int plays = 2) {
         Playbook created = d.manager().createPlaybook(name);

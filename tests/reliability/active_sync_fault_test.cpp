@@ -14,13 +14,8 @@ using reliability::Fault;
 using reliability::FaultProxy;
 using reliability::FaultRule;
 
-class ActiveSyncFaultTest : public network_test::NetworkTest {
+class ActiveSyncFaultTest : public network_test::CoachTest {
 protected:
-    void SetUp() override {
-        NetworkTest::SetUp();
-        registerUser("coach");
-    }
-
     // Moves the player of play `name` of the active document to `x` and saves.
     static void movePlayer(Device& d, const std::string& name, double x) {
         Playbook* active = d.manager().getActivePlaybook();

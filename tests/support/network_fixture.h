@@ -167,4 +167,19 @@ protected:
     QString endPoint;
 };
 
+// A service with one registered coach, "coach", and devices signed in as that coach.
+class CoachTest : public NetworkTest {
+protected:
+    void SetUp() override {
+        NetworkTest::SetUp();
+        registerUser("coach");
+    }
+
+    std::unique_ptr<Device> coachDevice() {
+        auto d = device();
+        d->signIn("coach", "pw-coach");
+        return d;
+    }
+};
+
 }  // namespace network_test
