@@ -129,6 +129,8 @@ WrittenPlayer writePlayer(bool samePlay, const PlayerSnapshot& player, Collectio
     }
     written.id = recordId(*record);
     const virtual_stage::Point at = virtual_stage::toStage(player.x, player.y);
+    // The type too: a flip turns a slant into its mirror, which must survive the save.
+    (*record)["type"] = player.type;
     (*record)["x"] = at.x;
     (*record)["y"] = at.y;
     if (player.name.isEmpty())

@@ -135,6 +135,24 @@ TEST(PlayRecords, WritingTheSamePlayAgainKeepsEveryRecordOnce) {
     EXPECT_TRUE(players.empty());
 }
 
+TEST(PlayRecords, AFlippedSlantKeepsItsMirrorTypeWhenTheSamePlayIsSavedAgain) {
+    Playbook book = playbookWith(Json::array({{{"id", 1}, {"name", "Dive"}}}));
+    Json& players = (*book.getPlay(1))["players"];
+    document::Collection list(players);
+    PlayerSnapshot slant;
+    slant.type = QStringLiteral("slant-left-E");
+    slant.team = QStringLiteral("defense");
+    slant.x = 28;
+    slant.y = 54;
+    slant.id = writePlayer(true, slant, list).id;
+    slant.type = QStringLiteral("slant-right-E");
+    slant.x = 996;
+    writePlayer(true, slant, list);
+    ASSERT_EQ(players.size(), 1u);
+    EXPECT_EQ(players[0]["type"], "slant-right-E");
+    EXPECT_EQ(players[0]["team"], "defense");
+}
+
 TEST(PlayRecords, WritingIntoAnotherPlayMakesNewRecords) {
     Playbook book = playbookWith(Json::array(
         {{{"id", 1}, {"name", "A"}},
