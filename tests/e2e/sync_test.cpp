@@ -29,15 +29,7 @@ protected:
         for (int i = 1; i <= plays; ++i)
             created.newPlay({{"name", QStringLiteral("Play %1").arg(i).toStdString()}});
         created.save();
-        const qint64 id = *d.manager().activeId();
-        std::optional<SyncResult> final;
-        d.manager().keepPlaybook(id, [&](const SyncResult& r) {
-            if (r.isFinal()) final = r;
-        });
-        EXPECT_TRUE(waitFor([&] { return final.has_value(); }));
-        EXPECT_TRUE(final && final->succeeded()) << (final ? final->errorCode.toStdString() : "");
-        d.manager().getPlaybookList();
-        return final ? jsonutil::integer(final->data, "id") : 0;
+        return network_test::keepActive(d);
     }
 
     Json serviceCopy(Device& d, qint64 networkId) {

@@ -111,7 +111,7 @@ inline qint64 keepActive(Device& d) {
         if (r.isFinal()) final = r;
     });
     EXPECT_TRUE(waitFor([&] { return final.has_value(); }));
-    EXPECT_TRUE(final && final->succeeded());
+    EXPECT_TRUE(final && final->succeeded()) << (final ? final->errorCode.toStdString() : "");
     d.manager().getPlaybookList();
     return final ? jsonutil::integer(final->data, "id") : 0;
 }
