@@ -12,7 +12,7 @@
 #include "scenes/editor/editor_scene.h"
 #include "scenes/editor/players.h"
 #include "scenes/editor/routes.h"
-#include "support/scene_services.h"
+#include "scenes/scene_services.h"
 
 namespace editor_bench {
 

@@ -13,7 +13,7 @@
 #include "support/control_tap.h"
 #include "support/network_fixture.h"
 #include "support/program_run.h"
-#include "support/scene_services.h"
+#include "scenes/scene_services.h"
 
 using namespace platform;
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/scene_services.h"
+#include "scenes/scene_services.h"
 
 struct SceneFixture : ::testing::Test, SceneServices {
     void SetUp() override { prepare(); }

@@ -1,6 +1,6 @@
-// What scenes are given, over real storage in a temporary documents directory, with recording
-// alerts, mail, browser and device boundaries. Owns all of it; shared by the scene tests and the
-// editor benchmark.
+// Everything scenes are given, over real storage in private temporary directories, with
+// scripted alerts, mail, browser and device boundaries. Owns all of it; used by the editor that
+// nobody sees (sharing, printing, vantrel-tool), the scene tests and the editor benchmarks.
 #pragma once
 
 #include <memory>
