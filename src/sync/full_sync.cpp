@@ -51,6 +51,9 @@ void FullSync::listed(const Json& playbooks) {
         return;
     }
     PlaybookRegistry& registry = m_sync.m_registry;
+    // The registry's files, read once for naming the new copies. A row written while the run
+    // goes on names a file that is on the disk, which naming checks as well.
+    m_registryFiles = registry.fileNames();
     m_rows.assign(m_total, std::nullopt);
     m_changed.assign(m_total, false);
     std::size_t doneNow = 0;
@@ -84,9 +87,7 @@ void FullSync::listed(const Json& playbooks) {
             } else if (m_changed[i]) {
                 m_waiting.push_back({i, std::nullopt, false});
             } else {
-                Playbook document(entry, m_sync.m_files.documentsDirectory());
-                document.setFilename(row->filename);
-                m_sync.m_playbooks.registerPlaybook(document, true);
+                m_sync.m_playbooks.registerRecord(entry, name, row->filename, true);
                 ++doneNow;
             }
         }
@@ -98,41 +99,54 @@ void FullSync::listed(const Json& playbooks) {
 
 void FullSync::pumpDownloads() {
     VantrelNetwork& network = m_sync.m_network;
-    // At most maxParallelDownloads requests under way, and as many answers again being checked.
-    while (m_running < PlaybookSync::maxParallelDownloads &&
-           m_running + m_checking < 2 * PlaybookSync::maxParallelDownloads && !m_waiting.empty()) {
+    // In list order: uploads and deletions at most maxParallelDownloads at once, downloads at
+    // most downloadsAhead ahead of their results (the workers take them as they are free).
+    while (!m_waiting.empty()) {
+        const bool download = !m_waiting.front().deleteOnService && !m_waiting.front().changes;
+        if (download ? m_ahead >= PlaybookSync::downloadsAhead
+                     : m_running >= PlaybookSync::maxParallelDownloads)
+            break;
         Job job = std::move(m_waiting.front());
         m_waiting.pop_front();
-        ++m_running;
         const std::size_t item = job.item;
         const qint64 networkId = jsonutil::integer(m_playbooks[item], "id");
-        auto self = shared_from_this();
-        auto done = [self, item](const Json& result) { self->itemResult(item, result, false); };
+        if (download) {
+            ++m_ahead;
+            downloads().add(item, networkId);
+            continue;
+        }
+        ++m_running;
+        auto done = [self = shared_from_this(), item](const Json& result) {
+            self->itemResult(item, result, false);
+        };
         if (job.deleteOnService) {
             network.deletePlaybook(networkId, done);
-        } else if (job.changes) {
+        } else {
             m_sync.sendEdits(networkId, *job.changes, [&network, networkId, done](const Json& r) {
                 if (VantrelNetwork::isSuccess(r))
                     network.get(networkId, done);
                 else if (VantrelNetwork::isFailure(r))
                     done(r);
             });
-        } else {
-            // The next download starts once this answer is in, while its body is checked.
-            const QString fileTemplate = m_sync.m_files.downloadTemplate();
-            network.download(
-                networkId,
-                [fileTemplate](const QByteArray& body) {
-                    return PlaybookSync::writeAsReceived(body, fileTemplate);
-                },
-                [self, item](const Json& result) { self->itemResult(item, result, true); },
-                [self] {
-                    --self->m_running;
-                    ++self->m_checking;
-                    if (!self->m_ended) self->pumpDownloads();
-                });
         }
     }
+}
+
+VantrelNetwork::Downloads& FullSync::downloads() {
+    if (!m_downloads) {
+        // Each worker checks and writes the bodies it fetched; the app's thread hears of the
+        // finished ones together.
+        const QString fileTemplate = m_sync.m_files.downloadTemplate();
+        m_downloads = m_sync.m_network.downloadMany(
+            [fileTemplate](const QByteArray& body) {
+                return PlaybookSync::writeAsReceived(body, fileTemplate);
+            },
+            [self = shared_from_this()](VantrelNetwork::Records& records) {
+                for (const auto& [item, result] : records) self->itemResult(item, result, true);
+            },
+            PlaybookSync::maxParallelDownloads);
+    }
+    return *m_downloads;
 }
 
 void FullSync::itemResult(std::size_t item, const Json& result, bool prepared) {
@@ -149,7 +163,7 @@ void FullSync::itemResult(std::size_t item, const Json& result, bool prepared) {
         return;
     }
     if (prepared)
-        --m_checking;
+        --m_ahead;
     else
         --m_running;
     const Json& entry = m_playbooks[item];
@@ -196,7 +210,7 @@ FullSync::Target FullSync::target(std::size_t item) const {
     const qint64 networkId = jsonutil::integer(m_playbooks[item], "id");
     const QString unused = playbook_names::numberedName(name, [&](const QString& file) {
         if (file == own) return false;
-        if (m_claimed.contains(file) || m_sync.m_registry.rowByFile(file)) return true;
+        if (m_claimed.contains(file) || m_registryFiles.contains(file)) return true;
         if (!QFileInfo::exists(m_sync.m_files.path(file))) return false;
         const auto found = m_sync.m_playbooks.openPlaybook(file);
         return !found || jsonutil::integer(found->data(), "id") != networkId;
@@ -292,6 +306,8 @@ void FullSync::registerAnswered() {
     std::vector<qint64> ids(answered.size(), 0);
     {
         const auto batch = m_sync.m_registry.batch();
+        std::vector<PlaybookManager::Listed> listed;
+        std::vector<std::size_t> positions;
         for (std::size_t i = 0; i < answered.size(); ++i) {
             const auto& into = answered[i].written;
             const std::size_t item = answered[i].item;
@@ -300,11 +316,11 @@ void FullSync::registerAnswered() {
             if (row && (row->filename != into->filename || row->friendlyName != into->name))
                 m_sync.m_registry.setNameAndFile(row->id, into->name, into->filename);
             // The list's record carries the service's time, which the row keeps.
-            Playbook listed(m_playbooks[item], directory);
-            listed.set({{"name", into->name.toStdString()}});
-            listed.setFilename(into->filename);
-            ids[i] = playbooks.registerPlaybook(listed, true);
+            listed.push_back({&m_playbooks[item], into->name, into->filename});
+            positions.push_back(i);
         }
+        const std::vector<qint64> registered = playbooks.registerRecords(listed);
+        for (std::size_t k = 0; k < registered.size(); ++k) ids[positions[k]] = registered[k];
     }
     for (std::size_t i = 0; i < answered.size(); ++i) {
         const auto& into = answered[i].written;
@@ -348,6 +364,9 @@ void FullSync::end(const SyncResult& result, bool tidy) {
         for (qint64 id : vanished) m_sync.m_playbooks.deletePlaybook(id, true);
         m_sync.m_playbooks.scanRegistry();
     }
+    // The downloads' handler keeps this run alive: it goes, with their workers.
+    auto keep = shared_from_this();
+    m_downloads.reset();
     m_sync.finish(m_callback, result);
 }
 

@@ -388,7 +388,7 @@ TEST_F(SyncTest, CancellingTheLastConflictStillEndsTheSyncInFull) {
 
 TEST_F(SyncTest, AFailedDownloadEndsTheSyncOnceWhenTheOthersAreWritten) {
     auto first = coachDevice();
-    constexpr int kBooks = 12;
+    constexpr int kBooks = PlaybookSync::downloadsAhead + 4;
     std::vector<qint64> ids;
     for (int n = 1; n <= kBooks; ++n)
         ids.push_back(keep(*first, QStringLiteral("Book %1").arg(n), 1));
@@ -399,15 +399,15 @@ TEST_F(SyncTest, AFailedDownloadEndsTheSyncOnceWhenTheOthersAreWritten) {
         {"Vantrel-Application-Id", network_test::kAppId},
         {"Vantrel-Session-Id", first->session().sessionToken.toStdString()}};
 
-    // By the first result at most the four downloads under way have ended and four more have
-    // started: the service loses the ninth before it is asked for, with three to follow it.
+    // By the first result the downloads handed to the workers are at most downloadsAhead: the
+    // service loses the next one before it is asked for, with three to follow it.
     std::optional<std::size_t> lost;
     std::vector<SyncResult> finals;
     bool busyMeanwhile = true;
     std::vector<QString> missingAtTheEnd;
     second->manager().syncPlaybooks(QStringLiteral("all"), [&](const SyncResult& r) {
         if (!lost) {
-            lost = 2 * PlaybookSync::maxParallelDownloads;
+            lost = PlaybookSync::downloadsAhead;
             ASSERT_LE(r.current, PlaybookSync::maxParallelDownloads);
             auto deleted = service.Delete("/api/playbooks/" + std::to_string(ids[*lost]), headers);
             ASSERT_TRUE(deleted && deleted->status == 200);
