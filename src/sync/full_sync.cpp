@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <QtConcurrent/QtConcurrentMap>
 #include <QTemporaryFile>
 
 #include "document/document_shape.h"
@@ -282,21 +283,34 @@ void FullSync::registerAnswered() {
     // The downloads replace their device copies only now, each in one step (rename(2); a crash
     // leaves the old copy or the new one), and are on the disk before any row names them.
     const QString directory = m_sync.m_files.documentsDirectory();
+    // Each download has a file of its own: they are placed on several threads at once.
+    struct Placing {
+        Answered* answered;
+        QString path;
+        qint64 networkId;
+        bool placed = false;
+    };
+    std::vector<Placing> placing;
+    placing.reserve(answered.size());
+    for (Answered& a : answered)
+        if (a.written)
+            placing.push_back({&a, m_sync.m_files.path(a.written->filename),
+                               jsonutil::integer(m_playbooks[a.item], "id")});
+    QtConcurrent::blockingMap(placing, [&directory](Placing& p) {
+        p.placed = std::rename(QFile::encodeName(p.answered->staged).constData(),
+                               QFile::encodeName(p.path).constData()) == 0;
+        if (p.placed) confirmed_copies::keepSaved(directory, p.networkId, p.path);
+    });
     bool placed = false;
-    for (Answered& a : answered) {
-        if (!a.written) continue;
-        const QString path = m_sync.m_files.path(a.written->filename);
-        if (std::rename(QFile::encodeName(a.staged).constData(),
-                        QFile::encodeName(path).constData()) != 0) {
-            debug::consolePrint(QStringLiteral("(E) Can't place the downloaded playbook '%1'")
-                                    .arg(a.written->name));
-            QFile::remove(a.staged);
-            m_failed << jsonutil::text(m_playbooks[a.item], "name");
-            a.written.reset();
-            continue;
-        }
-        placed = true;
-        confirmed_copies::keepSaved(directory, jsonutil::integer(m_playbooks[a.item], "id"), path);
+    for (Placing& p : placing) {
+        placed = placed || p.placed;
+        if (p.placed) continue;
+        Answered& a = *p.answered;
+        debug::consolePrint(
+            QStringLiteral("(E) Can't place the downloaded playbook '%1'").arg(a.written->name));
+        QFile::remove(a.staged);
+        m_failed << jsonutil::text(m_playbooks[a.item], "name");
+        a.written.reset();
     }
     if (placed) {
         PlaybookSync::syncDirectory(directory);

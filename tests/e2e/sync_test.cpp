@@ -40,6 +40,14 @@ protected:
         return final ? jsonutil::integer(final->data, "id") : 0;
     }
 
+    // "Book 1" to "Book `count`", one play each, kept on the service; their service ids.
+    std::vector<qint64> keepBooks(Device& d, int count) {
+        std::vector<qint64> ids;
+        for (int n = 1; n <= count; ++n)
+            ids.push_back(keep(d, QStringLiteral("Book %1").arg(n), 1));
+        return ids;
+    }
+
     Json serviceCopy(Device& d, qint64 networkId) {
         return d.last([&](auto cb) { d.network().get(networkId, cb); })["data"];
     }
@@ -389,9 +397,7 @@ TEST_F(SyncTest, CancellingTheLastConflictStillEndsTheSyncInFull) {
 TEST_F(SyncTest, AFailedDownloadEndsTheSyncOnceWhenTheOthersAreWritten) {
     auto first = coachDevice();
     constexpr int kBooks = PlaybookSync::downloadsAhead + 4;
-    std::vector<qint64> ids;
-    for (int n = 1; n <= kBooks; ++n)
-        ids.push_back(keep(*first, QStringLiteral("Book %1").arg(n), 1));
+    const std::vector<qint64> ids = keepBooks(*first, kBooks);
     auto second = coachDevice();
     httplib::Client service("127.0.0.1", server->port());
     const httplib::Headers headers{
@@ -562,4 +568,48 @@ TEST_F(SyncTest, ADownloadWithoutTheShapeOfAPlaybookIsRefusedAndTheOthersGoOn) {
                   (std::set<std::string>{"Curl"}));
         EXPECT_FALSE(second->manager().isBusy());
     }
+}
+
+TEST_F(SyncTest, TheServiceGoneMidwayLeavesEveryCopyWholeAndTheNextSyncTakesTheRest) {
+    auto first = coachDevice();
+    constexpr int kBooks = PlaybookSync::downloadsAhead + 4;
+    const std::vector<qint64> ids = keepBooks(*first, kBooks);
+    auto second = coachDevice();
+    ASSERT_TRUE(succeeded(second->sync()));
+    for (qint64 id : ids) storeOnService(id, R"({"plays":[{"id":1,"name":"Changed"}]})");
+
+    // The service stops at the first result: at least the downloads not yet asked for fail.
+    std::optional<SyncResult> final;
+    bool stopped = false;
+    second->manager().syncPlaybooks(QStringLiteral("all"), [&](const SyncResult& r) {
+        if (!stopped) {
+            stopped = true;
+            stopServer();
+        }
+        if (r.isFinal()) final = r;
+    });
+    ASSERT_TRUE(waitFor([&] { return final.has_value(); }));
+    EXPECT_EQ(final->kind, SyncResult::Kind::failure);
+    EXPECT_GE(final->failedPlaybooks.size(), 4);
+    EXPECT_TRUE(second->session().offline);
+    EXPECT_FALSE(second->manager().isBusy());
+    // Every device copy is the old one or the new one, and keeps its row.
+    const auto copies = [&] {
+        std::map<std::set<std::string>, int> count;
+        for (int n = 1; n <= kBooks; ++n) {
+            const QString file = QStringLiteral("Book_%1.json").arg(n);
+            const auto copy = second->manager().openPlaybook(file);
+            EXPECT_TRUE(copy) << file.toStdString();
+            EXPECT_TRUE(row(*second, file).is_object()) << file.toStdString();
+            if (copy) ++count[playNames(copy->data())];
+        }
+        return count;
+    };
+    const auto after = copies();
+    EXPECT_EQ(after.size(), after.count({"Changed"}) + after.count({"Play 1"}));
+    EXPECT_EQ(after.count({"Play 1"}) ? after.at({"Play 1"}) : 0, final->failedPlaybooks.size());
+
+    startServer(true);
+    ASSERT_TRUE(succeeded(second->sync()));
+    EXPECT_EQ(copies(), (std::map<std::set<std::string>, int>{{{"Changed"}, kBooks}}));
 }
