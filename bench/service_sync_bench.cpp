@@ -1,12 +1,14 @@
 // A full synchronisation of 100 and of 300 service playbooks (20 plays each) onto an empty
 // device, beside curl fetching the same documents over 4 parallel connections, the limit for
 // this transfer; and the active synchronisation after one play of a 1,000-play playbook is
-// saved, beside one `get` of that playbook and the same update sent straight to the service.
+// saved, beside one `get` of that playbook and the same update sent straight to the service;
+// and the parts of a full synchronisation alone (the HTTP client, the durable writes).
 // All talk to one vantrel-network started in this process on a loopback port.
 #include <benchmark/benchmark.h>
 
 #include <httplib.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -15,6 +17,7 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "bench_plays.h"
@@ -22,6 +25,7 @@
 #include "server.h"
 #include "shell/json.h"
 #include "storage/startup.h"
+#include "sync/playbook_sync.h"
 
 namespace {
 
@@ -301,6 +305,81 @@ void BM_GetLargePlaybook(benchmark::State& state) {
     state.counters["bytes"] = double(bytes);
 }
 
+// The app's HTTP client alone fetching the same documents and doing nothing with the bodies:
+// arg 1 = 0 through Qt's network manager (VantrelNetwork::download, 4 requests at once, as the
+// full synchronisation once did), 1 through the download workers (downloadMany, 4 workers).
+void BM_ClientDownloadsAlone(benchmark::State& state) {
+    const Coach& coach = env->coaches.at(int(state.range(0)));
+    Device device(coach);
+    VantrelNetwork& network = device.context->network;
+    const auto ignore = [](const QByteArray&) { return Json::object(); };
+    for (auto _ : state) {
+        std::size_t done = 0;
+        bool failed = false;
+        const auto count = [&](const Json& r) {
+            if (!VantrelNetwork::isFinal(r)) return;
+            failed = failed || !VantrelNetwork::isSuccess(r);
+            ++done;
+        };
+        if (state.range(1) == 0) {
+            std::size_t next = 0;
+            std::function<void()> pump = [&] {
+                if (next >= coach.ids.size()) return;
+                network.download(coach.ids[next++], ignore, [&](const Json& r) {
+                    count(r);
+                    if (VantrelNetwork::isFinal(r)) pump();
+                });
+            };
+            for (int i = 0; i < 4; ++i) pump();
+            spin([&] { return done == coach.ids.size(); });
+        } else {
+            auto downloads = network.downloadMany(
+                ignore,
+                [&](VantrelNetwork::Records& records) {
+                    for (const auto& record : records) count(record.second);
+                },
+                4);
+            for (std::size_t i = 0; i < coach.ids.size(); ++i) downloads->add(i, coach.ids[i]);
+            spin([&] { return done == coach.ids.size(); });
+        }
+        if (failed || done != coach.ids.size()) state.SkipWithError("a download failed");
+    }
+    state.SetLabel(state.range(1) == 0 ? "qnam" : "workers");
+}
+
+// What the disk alone takes for the downloads of a full synchronisation: the same number of
+// bodies (one playbook as the service sends it) checked and written as received, each synced,
+// on as many threads as there are cores, into a new documents folder. No network.
+void BM_DurableWritesAlone(benchmark::State& state) {
+    const Coach& coach = env->coaches.at(int(state.range(0)));
+    httplib::Client http("127.0.0.1", env->server->port());
+    auto answer =
+        http.Get("/api/playbooks/" + std::to_string(coach.ids.front()), headers(coach.token));
+    if (!answer || answer->status != 200) {
+        state.SkipWithError("get failed");
+        return;
+    }
+    const QByteArray body = QByteArray::fromStdString(answer->body);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto dir = std::make_unique<QTemporaryDir>();
+        const QString fileTemplate = dir->filePath(QStringLiteral(".download-XXXXXX"));
+        state.ResumeTiming();
+        std::atomic<int> written = 0;
+        QThreadPool pool;
+        for (std::size_t i = 0; i < coach.ids.size(); ++i)
+            pool.start([&] {
+                if (PlaybookSync::writeAsReceived(body, fileTemplate).contains("file")) ++written;
+            });
+        pool.waitForDone();
+        state.PauseTiming();
+        if (written != int(coach.ids.size())) state.SkipWithError("a write failed");
+        dir.reset();
+        state.ResumeTiming();
+    }
+    state.counters["bytes"] = double(body.size());
+}
+
 void BM_Curl4ParallelConnections(benchmark::State& state) {
     const Coach& coach = env->coaches.at(int(state.range(0)));
     QStringList arguments{
@@ -335,6 +414,20 @@ BENCHMARK(BM_FullSyncOntoEmptyDevice)
     ->UseRealTime()
     ->Iterations(10);
 BENCHMARK(BM_FullSyncOntoEmptyDeviceSleeping)
+    ->Arg(100)
+    ->Arg(300)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
+BENCHMARK(BM_ClientDownloadsAlone)
+    ->Args({100, 0})
+    ->Args({300, 0})
+    ->Args({100, 1})
+    ->Args({300, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
+BENCHMARK(BM_DurableWritesAlone)
     ->Arg(100)
     ->Arg(300)
     ->Unit(benchmark::kMillisecond)

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "document/document_shape.h"
+#include "network/download_pool.h"
 #include "network/form.h"
 #include "shell/debug.h"
 
@@ -75,6 +76,32 @@ bool isLoopback(const QString& host) {
     return !address.isNull() && address.isLoopback();
 }
 
+// An answer outside 200-299: the service's code and message, else the HTTP status, so that the
+// caller sees a failure either way.
+void takeRefusal(Json& result, int status, const QByteArray& text) {
+    Json decoded = parseBody(text);
+    if (decoded.is_object() && decoded.contains("code")) {
+        result["error"] = decoded["code"];
+        result["message"] = decoded.value("message", Json(false));
+    } else {
+        result["error"] = status;
+    }
+}
+
+// The debug lines of a final answer.
+void logAnswer(bool networkError, int status, const QUrl& url, const QByteArray& text) {
+    if (networkError) {
+        debug::consolePrint(kPrefix +
+                            QStringLiteral("rawRequest Function Error - network connection "
+                                           "problem"));
+    } else if (status >= 400) {
+        debug::consolePrint(kPrefix + statusLine(status, url));
+        if (!text.isEmpty())
+            debug::consolePrint(kPrefix + QStringLiteral("The Error Message was: ") +
+                                QString::fromUtf8(text));
+    }
+}
+
 QString queryText(const Json& value) {
     return value.is_string() ? QString::fromStdString(value.get<std::string>())
                              : QString::fromStdString(value.dump());
@@ -101,6 +128,16 @@ bool VantrelNetwork::allowed(const QUrl& url) const {
     // The password and the token travel in every request: production speaks HTTPS only.
     if (!m_production) return true;
     return url.scheme() == QStringLiteral("https") || isLoopback(url.host());
+}
+
+QList<std::pair<QByteArray, QByteArray>> VantrelNetwork::commonHeaders() const {
+    QList<std::pair<QByteArray, QByteArray>> headers{{"Vantrel-Application-Id", m_appId.toUtf8()},
+                                                     {"Accept-Version", "2.0.0"},
+                                                     {"Accept", "application/json"}};
+    if (!networkSession.sessionToken.isEmpty())
+        headers.append(std::pair<QByteArray, QByteArray>("Vantrel-Session-Id",
+                                                         networkSession.sessionToken.toUtf8()));
+    return headers;
 }
 
 void VantrelNetwork::rawRequest(const QString& method, const Json& url, const Json& parameters,
@@ -145,12 +182,8 @@ void VantrelNetwork::send(const QString& method, const Json& url, const Json& pa
     }
 
     QNetworkRequest request(address);
-    request.setRawHeader("Vantrel-Application-Id", m_appId.toUtf8());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setRawHeader("Accept-Version", "2.0.0");
-    request.setRawHeader("Accept", "application/json");
-    if (!networkSession.sessionToken.isEmpty())
-        request.setRawHeader("Vantrel-Session-Id", networkSession.sessionToken.toUtf8());
+    for (const auto& [name, value] : commonHeaders()) request.setRawHeader(name, value);
     request.setTransferTimeout(kTransferTimeoutMs);
     // Callers read only the id and the time of an update's answer: the service need not
     // assemble and send the whole playbook back.
@@ -236,30 +269,15 @@ void VantrelNetwork::handleFinished(QNetworkReply* reply, const QString& action,
             deliverFinished();
             return;
         }
-        Json decoded = parseBody(text);
         if (status >= 200 && status <= 299) {
+            Json decoded = parseBody(text);
             result["success"] = true;
             result["data"] = decoded.is_discarded() ? Json(false) : std::move(decoded);
-        } else if (decoded.is_object() && decoded.contains("code")) {
-            result["error"] = decoded["code"];
-            result["message"] = decoded.value("message", Json(false));
         } else {
-            // Without a code the HTTP status is the reason, so the caller still sees a failure.
-            result["error"] = status;
+            takeRefusal(result, status, text);
         }
     }
-    if (m_debug) {
-        if (networkError) {
-            debug::consolePrint(kPrefix +
-                                QStringLiteral("rawRequest Function Error - network connection "
-                                               "problem"));
-        } else if (status >= 400) {
-            debug::consolePrint(kPrefix + statusLine(status, reply->url()));
-            if (!text.isEmpty())
-                debug::consolePrint(kPrefix + QStringLiteral("The Error Message was: ") +
-                                    QString::fromUtf8(text));
-        }
-    }
+    if (m_debug) logAnswer(networkError, status, reply->url(), text);
     m_finished.push_back({std::move(result), nullptr, callback});
     deliverFinished();
 }
@@ -385,6 +403,91 @@ void VantrelNetwork::download(qint64 playbookId, Prepare prepare, Callback callb
          (m_endPoint + QStringLiteral("playbooks/") + QString::number(playbookId)).toStdString(),
          Json::object(), QStringLiteral("get"), std::move(callback), std::move(prepare), false,
          std::move(answered));
+}
+
+std::unique_ptr<VantrelNetwork::Downloads> VantrelNetwork::downloadMany(
+    Prepare prepare, std::function<void(Records&)> delivered, int workers) {
+    std::unique_ptr<Downloads> downloads(
+        new Downloads(*this, std::move(prepare), std::move(delivered)));
+    const QUrl server(m_endPoint);
+    downloads->m_path = server.path(QUrl::FullyEncoded) + QStringLiteral("playbooks/");
+    // Refused addresses go the way of every request, which answers them without connecting.
+    if (!allowed(server)) return downloads;
+    DownloadPool::Options options;
+    options.server = server;
+    options.headers = commonHeaders();
+    options.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+    options.timeoutMs = kTransferTimeoutMs;
+    options.workers = workers;
+    downloads->m_pool = std::make_unique<DownloadPool>(
+        std::move(options), downloads->m_prepare, this,
+        [target = downloads.get()](std::vector<DownloadPool::Outcome>& outcomes) {
+            Records records;
+            records.reserve(outcomes.size());
+            for (DownloadPool::Outcome& outcome : outcomes)
+                records.emplace_back(outcome.tag, target->m_network.downloaded(outcome));
+            target->received(records);
+        });
+    return downloads;
+}
+
+VantrelNetwork::Downloads::Downloads(VantrelNetwork& network, Prepare prepare,
+                                     std::function<void(Records&)> delivered)
+    : m_network(network),
+      m_prepare(std::move(prepare)),
+      m_delivered(std::make_shared<std::function<void(Records&)>>(std::move(delivered))) {}
+
+VantrelNetwork::Downloads::~Downloads() {
+    // The workers stop before the handler they call goes.
+    m_pool.reset();
+    *m_delivered = nullptr;
+}
+
+void VantrelNetwork::Downloads::received(Records& records) {
+    // A copy: the handler may destroy these downloads.
+    const auto handler = *m_delivered;
+    if (handler) handler(records);
+}
+
+void VantrelNetwork::Downloads::add(std::size_t tag, qint64 playbookId) {
+    if (m_pool) {
+        m_pool->add(tag, m_path + QString::number(playbookId));
+        return;
+    }
+    m_network.download(playbookId, m_prepare,
+                       [tag, weak = std::weak_ptr(m_delivered)](const Json& result) {
+                           const auto delivered = weak.lock();
+                           if (!delivered || !*delivered || !isFinal(result)) return;
+                           Records one{{tag, result}};
+                           const auto handler = *delivered;
+                           handler(one);
+                       });
+}
+
+Json VantrelNetwork::downloaded(const DownloadPool::Outcome& outcome) {
+    const bool networkError = outcome.status == 0;
+    networkSession.offline = networkError;
+    Json result = record(QStringLiteral("get"));
+    result["error"] = networkError;
+    if (!networkError) {
+        result["status"] = outcome.status;
+        result["current"] = outcome.bytes;
+        result["total"] = outcome.bytes;
+        if (outcome.status >= 200 && outcome.status <= 299) {
+            result["success"] = true;
+            result["data"] = outcome.prepared.is_discarded() ? Json(false) : outcome.prepared;
+        } else {
+            takeRefusal(result, outcome.status, outcome.body);
+        }
+    }
+    if (m_debug) {
+        QUrl url(m_endPoint);
+        url.setPath(outcome.target);
+        logAnswer(networkError, outcome.status, url, outcome.body);
+        if (networkError && !outcome.failure.isEmpty())
+            debug::consolePrint(kPrefix + outcome.failure);
+    }
+    return result;
 }
 
 void VantrelNetwork::create(Json document, Callback callback) {

@@ -10,7 +10,10 @@
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
+#include <utility>
+#include <vector>
 
+#include "network/download_pool.h"
 #include "network/network_session.h"
 #include "shell/app_config.h"
 #include "shell/json.h"
@@ -54,6 +57,33 @@ public:
     // the next request while the body is still being read.
     void download(qint64 playbookId, Prepare prepare, Callback callback,
                   std::function<void()> answered = {});
+
+    // The final records (as `download` gives them) of finished downloads, each with its tag.
+    using Records = std::vector<std::pair<std::size_t, Json>>;
+    // Downloads of many whole playbooks, as `download` does them but on worker threads that
+    // each keep a connection of their own: `prepare` runs there on each successful body, and
+    // all records ready at once reach `delivered` in one call on this client's thread. With the
+    // same headers, timeout, HTTPS rule, offline flag and debug lines as every request.
+    // Destroying it stops the downloads and drops their undelivered records.
+    class Downloads {
+    public:
+        ~Downloads();
+        void add(std::size_t tag, qint64 playbookId);
+
+    private:
+        friend class VantrelNetwork;
+        Downloads(VantrelNetwork& network, Prepare prepare,
+                  std::function<void(Records&)> delivered);
+        void received(Records& records);
+
+        VantrelNetwork& m_network;
+        Prepare m_prepare;
+        std::shared_ptr<std::function<void(Records&)>> m_delivered;
+        std::unique_ptr<DownloadPool> m_pool;  // none when the address is refused
+        QString m_path;                        // of the playbooks on the server
+    };
+    std::unique_ptr<Downloads> downloadMany(Prepare prepare,
+                                            std::function<void(Records&)> delivered, int workers);
     void create(Json document, Callback callback);
     void update(qint64 playbookId, Json document, Callback callback) {
         update(playbookId, std::move(document), QString(), std::move(callback));
@@ -100,6 +130,10 @@ private:
     void deliverFinished();
     void fillSession(const Json& user);
     bool allowed(const QUrl& url) const;
+    // The headers of every request (application id, version, accepted type, session).
+    QList<std::pair<QByteArray, QByteArray>> commonHeaders() const;
+    // The final record of a download done by a worker thread.
+    Json downloaded(const DownloadPool::Outcome& outcome);
 
     QString m_endPoint;
     QString m_appId;

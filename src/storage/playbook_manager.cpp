@@ -12,6 +12,22 @@
 namespace {
 
 const QString kSessionFile = QStringLiteral("settings/session.json");
+
+// A playbook file that can be read and holds at least two bytes (the least a document takes),
+// told without reading it: the scan runs over every file after each synchronisation.
+bool holdsData(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        debug::consolePrint(QStringLiteral("(W) Can't open playbook: ") + file.errorString());
+        return false;
+    }
+    if (file.size() < 2) {
+        debug::consolePrint(
+            QStringLiteral("(W) Playbook doesn't contain data or data is invalid: ") + path);
+        return false;
+    }
+    return true;
+}
 const QString kArchive = QStringLiteral(":/data/playbooks.zip");
 
 }  // namespace
@@ -189,7 +205,7 @@ const std::vector<PlaybookRow>& PlaybookManager::scanRegistry() {
             m_registry.clearShared(row.id);
             row.shared = false;
         }
-        if (!document::Playbook::openRaw(row.filename, m_files.documentsDirectory())) {
+        if (!holdsData(m_files.path(row.filename))) {
             QFile::remove(m_files.path(row.filename));
             m_registry.remove(row.id);
             continue;
@@ -200,17 +216,26 @@ const std::vector<PlaybookRow>& PlaybookManager::scanRegistry() {
     }
     m_registry.repairActive();
     // The records carry the status as the table now holds it.
+    QHash<qint64, PlaybookStatus> statuses;
+    for (const PlaybookRow& current : m_registry.rows())
+        statuses.insert(current.id, current.status);
     for (PlaybookRow& record : list)
-        if (const auto current = m_registry.row(record.id)) record.status = current->status;
+        if (const auto current = statuses.constFind(record.id); current != statuses.cend())
+            record.status = *current;
     m_playbookList = std::move(list);
     return m_playbookList;
 }
 
 qint64 PlaybookManager::registerPlaybook(const Playbook& playbook, bool synchronised) {
-    const Json& data = playbook.data();
+    return registerRecord(playbook.data(), playbook.name(), playbook.filename(), synchronised);
+}
+
+PlaybookRegistry::Registration PlaybookManager::registration(const Json& data, const QString& name,
+                                                             const QString& filename,
+                                                             bool synchronised) const {
     PlaybookRegistry::Registration registration;
-    registration.filename = playbook.filename();
-    registration.friendlyName = playbook.name();
+    registration.filename = filename;
+    registration.friendlyName = name;
     registration.updatedAt = jsonutil::text(data, "updatedAt");
     registration.owner = jsonutil::text(data, "owner");
     if (registration.owner.isEmpty()) registration.owner = m_session.username;
@@ -220,23 +245,47 @@ qint64 PlaybookManager::registerPlaybook(const Playbook& playbook, bool synchron
     if (data.contains("id") && data["id"].is_number())
         registration.networkId = data["id"].get<qint64>();
     registration.shared = data.value("shared", Json(false)) == Json(true);
-    registration.readOnly = isSharedReadOnly(playbook);
-    const auto registered = m_registry.registerRow(registration);
-    if (registered.inserted) {
-        // The next scan replaces this record with the stored row.
-        PlaybookRow record;
-        record.id = registered.id;
-        record.filename = registration.filename;
-        record.friendlyName = registration.friendlyName;
-        record.networkId = -1;
-        record.owner = registration.owner;
-        m_playbookList.push_back(std::move(record));
-    }
+    registration.readOnly = isSharedReadOnly(data);
+    return registration;
+}
+
+void PlaybookManager::listInserted(const PlaybookRegistry::Registration& registration,
+                                   const PlaybookRegistry::Registered& registered) {
+    if (!registered.inserted) return;
+    // The next scan replaces this record with the stored row.
+    PlaybookRow record;
+    record.id = registered.id;
+    record.filename = registration.filename;
+    record.friendlyName = registration.friendlyName;
+    record.networkId = -1;
+    record.owner = registration.owner;
+    m_playbookList.push_back(std::move(record));
+}
+
+qint64 PlaybookManager::registerRecord(const Json& data, const QString& name,
+                                       const QString& filename, bool synchronised) {
+    const auto stored = registration(data, name, filename, synchronised);
+    const auto registered = m_registry.registerRow(stored);
+    listInserted(stored, registered);
     return registered.id;
 }
 
-bool PlaybookManager::isSharedReadOnly(const Playbook& playbook) const {
-    const Json& data = playbook.data();
+std::vector<qint64> PlaybookManager::registerRecords(const std::vector<Listed>& records) {
+    std::vector<PlaybookRegistry::Registration> stored;
+    stored.reserve(records.size());
+    for (const Listed& r : records)
+        stored.push_back(registration(*r.data, r.name, r.filename, true));
+    const auto registered = m_registry.registerRows(stored);
+    std::vector<qint64> ids;
+    ids.reserve(registered.size());
+    for (std::size_t i = 0; i < registered.size(); ++i) {
+        listInserted(stored[i], registered[i]);
+        ids.push_back(registered[i].id);
+    }
+    return ids;
+}
+
+bool PlaybookManager::isSharedReadOnly(const Json& data) const {
     const auto sharings = data.find("sharings");
     if (sharings == data.end() || !sharings->is_array() || sharings->empty()) return false;
     const auto ownerId = data.find("ownerId");

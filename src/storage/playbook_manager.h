@@ -86,7 +86,21 @@ public:
 
     const std::vector<PlaybookRow>& scanRegistry();
     qint64 registerPlaybook(const Playbook& playbook, bool synchronised);
-    bool isSharedReadOnly(const Playbook& playbook) const;
+    // The same from a playbook's record (the service list's), under `name` in `filename`,
+    // without building the document.
+    qint64 registerRecord(const Json& data, const QString& name, const QString& filename,
+                          bool synchronised);
+    struct Listed {
+        const Json* data = nullptr;
+        QString name;
+        QString filename;
+    };
+    // registerRecord for each in turn, synchronised; the ids in the same order.
+    std::vector<qint64> registerRecords(const std::vector<Listed>& records);
+    bool isSharedReadOnly(const Playbook& playbook) const {
+        return isSharedReadOnly(playbook.data());
+    }
+    bool isSharedReadOnly(const Json& data) const;
     void loadActivePlaybook();
     void activatePlaybook(qint64 id);
     Playbook createPlaybook(const QString& name = {});
@@ -140,6 +154,11 @@ private:
     void renameOnService(qint64 id);
     void renamedOnService(qint64 id, qint64 networkId, const Json& result);
     void storeAccount(Json user, const std::function<void()>& callback);
+    PlaybookRegistry::Registration registration(const Json& data, const QString& name,
+                                                const QString& filename, bool synchronised) const;
+    // Takes the record of a row just inserted into the list until the next scan.
+    void listInserted(const PlaybookRegistry::Registration& registration,
+                      const PlaybookRegistry::Registered& registered);
 
     const AppConfig& m_config;
     FileManager& m_files;

@@ -181,11 +181,39 @@ bool PlaybookRegistry::namesFileIgnoringCase(const QString& filename) {
 }
 
 PlaybookRegistry::Registered PlaybookRegistry::registerRow(const Registration& r) {
+    return store(r, rowByFile(r.filename));
+}
+
+std::vector<PlaybookRegistry::Registered> PlaybookRegistry::registerRows(
+    const std::vector<Registration>& registrations) {
+    // The last row of each file, as rowByFile finds it; kept up to date with the inserts.
+    QHash<QString, PlaybookRow> byFile;
+    for (PlaybookRow& row : rows()) byFile.insert(row.filename, std::move(row));
+    std::vector<Registered> out;
+    out.reserve(registrations.size());
+    for (const Registration& r : registrations) {
+        const auto found = byFile.constFind(r.filename);
+        const Registered done =
+            store(r, found == byFile.cend() ? std::nullopt : std::optional(*found));
+        if (done.inserted) {
+            PlaybookRow row;
+            row.id = done.id;
+            row.filename = r.filename;
+            row.status = PlaybookStatus::ordinary();
+            byFile.insert(r.filename, std::move(row));
+        }
+        out.push_back(done);
+    }
+    return out;
+}
+
+PlaybookRegistry::Registered PlaybookRegistry::store(const Registration& r,
+                                                     const std::optional<PlaybookRow>& existing) {
     const QVariant networkId = QVariant::fromValue(r.networkId.value_or(-1));
     const int sync = r.synchronised ? 1 : 0;
     const int shared = r.shared ? 1 : 0;
     const int readOnly = r.readOnly ? 1 : 0;
-    if (const auto existing = rowByFile(r.filename)) {
+    if (existing) {
         const bool ok =
             exec(QStringLiteral("UPDATE Playbooks SET sync = ?, updatedAt = ?, owner = ?, "
                                 "networkId = ?, shared = ?, readOnly = ?, status = ? "

@@ -107,6 +107,8 @@ public:
     // Updates the (last) row of the same file name, keeping its active bit and clearing the held
     // one, or inserts a new ordinary row.
     Registered registerRow(const Registration& registration);
+    // registerRow for each registration in turn, the table's file names read once.
+    std::vector<Registered> registerRows(const std::vector<Registration>& registrations);
 
     bool remove(qint64 id);
     void setName(qint64 id, const QString& friendlyName);
@@ -155,6 +157,8 @@ private:
         return run(sql, values).has_value();
     }
     std::vector<PlaybookRow> select(const QString& where, const QVariantList& values = {});
+    // The update of the row `existing` (of the same file), or the insert of a new one.
+    Registered store(const Registration& registration, const std::optional<PlaybookRow>& existing);
     void changeStatus(qint64 id, int delta, PlaybookStatus from, PlaybookStatus alsoFrom);
 
     SettingsDb& m_settings;

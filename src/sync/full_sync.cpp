@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <QtConcurrent/QtConcurrentMap>
 #include <QTemporaryFile>
 
 #include "document/document_shape.h"
@@ -51,6 +52,9 @@ void FullSync::listed(const Json& playbooks) {
         return;
     }
     PlaybookRegistry& registry = m_sync.m_registry;
+    // The registry's files, read once for naming the new copies. A row written while the run
+    // goes on names a file that is on the disk, which naming checks as well.
+    m_registryFiles = registry.fileNames();
     m_rows.assign(m_total, std::nullopt);
     m_changed.assign(m_total, false);
     std::size_t doneNow = 0;
@@ -84,9 +88,7 @@ void FullSync::listed(const Json& playbooks) {
             } else if (m_changed[i]) {
                 m_waiting.push_back({i, std::nullopt, false});
             } else {
-                Playbook document(entry, m_sync.m_files.documentsDirectory());
-                document.setFilename(row->filename);
-                m_sync.m_playbooks.registerPlaybook(document, true);
+                m_sync.m_playbooks.registerRecord(entry, name, row->filename, true);
                 ++doneNow;
             }
         }
@@ -98,41 +100,54 @@ void FullSync::listed(const Json& playbooks) {
 
 void FullSync::pumpDownloads() {
     VantrelNetwork& network = m_sync.m_network;
-    // At most maxParallelDownloads requests under way, and as many answers again being checked.
-    while (m_running < PlaybookSync::maxParallelDownloads &&
-           m_running + m_checking < 2 * PlaybookSync::maxParallelDownloads && !m_waiting.empty()) {
+    // In list order: uploads and deletions at most maxParallelDownloads at once, downloads at
+    // most downloadsAhead ahead of their results (the workers take them as they are free).
+    while (!m_waiting.empty()) {
+        const bool download = !m_waiting.front().deleteOnService && !m_waiting.front().changes;
+        if (download ? m_ahead >= PlaybookSync::downloadsAhead
+                     : m_running >= PlaybookSync::maxParallelDownloads)
+            break;
         Job job = std::move(m_waiting.front());
         m_waiting.pop_front();
-        ++m_running;
         const std::size_t item = job.item;
         const qint64 networkId = jsonutil::integer(m_playbooks[item], "id");
-        auto self = shared_from_this();
-        auto done = [self, item](const Json& result) { self->itemResult(item, result, false); };
+        if (download) {
+            ++m_ahead;
+            downloads().add(item, networkId);
+            continue;
+        }
+        ++m_running;
+        auto done = [self = shared_from_this(), item](const Json& result) {
+            self->itemResult(item, result, false);
+        };
         if (job.deleteOnService) {
             network.deletePlaybook(networkId, done);
-        } else if (job.changes) {
+        } else {
             m_sync.sendEdits(networkId, *job.changes, [&network, networkId, done](const Json& r) {
                 if (VantrelNetwork::isSuccess(r))
                     network.get(networkId, done);
                 else if (VantrelNetwork::isFailure(r))
                     done(r);
             });
-        } else {
-            // The next download starts once this answer is in, while its body is checked.
-            const QString fileTemplate = m_sync.m_files.downloadTemplate();
-            network.download(
-                networkId,
-                [fileTemplate](const QByteArray& body) {
-                    return PlaybookSync::writeAsReceived(body, fileTemplate);
-                },
-                [self, item](const Json& result) { self->itemResult(item, result, true); },
-                [self] {
-                    --self->m_running;
-                    ++self->m_checking;
-                    if (!self->m_ended) self->pumpDownloads();
-                });
         }
     }
+}
+
+VantrelNetwork::Downloads& FullSync::downloads() {
+    if (!m_downloads) {
+        // Each worker checks and writes the bodies it fetched; the app's thread hears of the
+        // finished ones together.
+        const QString fileTemplate = m_sync.m_files.downloadTemplate();
+        m_downloads = m_sync.m_network.downloadMany(
+            [fileTemplate](const QByteArray& body) {
+                return PlaybookSync::writeAsReceived(body, fileTemplate);
+            },
+            [self = shared_from_this()](VantrelNetwork::Records& records) {
+                for (const auto& [item, result] : records) self->itemResult(item, result, true);
+            },
+            PlaybookSync::maxParallelDownloads);
+    }
+    return *m_downloads;
 }
 
 void FullSync::itemResult(std::size_t item, const Json& result, bool prepared) {
@@ -149,7 +164,7 @@ void FullSync::itemResult(std::size_t item, const Json& result, bool prepared) {
         return;
     }
     if (prepared)
-        --m_checking;
+        --m_ahead;
     else
         --m_running;
     const Json& entry = m_playbooks[item];
@@ -196,7 +211,7 @@ FullSync::Target FullSync::target(std::size_t item) const {
     const qint64 networkId = jsonutil::integer(m_playbooks[item], "id");
     const QString unused = playbook_names::numberedName(name, [&](const QString& file) {
         if (file == own) return false;
-        if (m_claimed.contains(file) || m_sync.m_registry.rowByFile(file)) return true;
+        if (m_claimed.contains(file) || m_registryFiles.contains(file)) return true;
         if (!QFileInfo::exists(m_sync.m_files.path(file))) return false;
         const auto found = m_sync.m_playbooks.openPlaybook(file);
         return !found || jsonutil::integer(found->data(), "id") != networkId;
@@ -268,21 +283,34 @@ void FullSync::registerAnswered() {
     // The downloads replace their device copies only now, each in one step (rename(2); a crash
     // leaves the old copy or the new one), and are on the disk before any row names them.
     const QString directory = m_sync.m_files.documentsDirectory();
+    // Each download has a file of its own: they are placed on several threads at once.
+    struct Placing {
+        Answered* answered;
+        QString path;
+        qint64 networkId;
+        bool placed = false;
+    };
+    std::vector<Placing> placing;
+    placing.reserve(answered.size());
+    for (Answered& a : answered)
+        if (a.written)
+            placing.push_back({&a, m_sync.m_files.path(a.written->filename),
+                               jsonutil::integer(m_playbooks[a.item], "id")});
+    QtConcurrent::blockingMap(placing, [&directory](Placing& p) {
+        p.placed = std::rename(QFile::encodeName(p.answered->staged).constData(),
+                               QFile::encodeName(p.path).constData()) == 0;
+        if (p.placed) confirmed_copies::keepSaved(directory, p.networkId, p.path);
+    });
     bool placed = false;
-    for (Answered& a : answered) {
-        if (!a.written) continue;
-        const QString path = m_sync.m_files.path(a.written->filename);
-        if (std::rename(QFile::encodeName(a.staged).constData(),
-                        QFile::encodeName(path).constData()) != 0) {
-            debug::consolePrint(QStringLiteral("(E) Can't place the downloaded playbook '%1'")
-                                    .arg(a.written->name));
-            QFile::remove(a.staged);
-            m_failed << jsonutil::text(m_playbooks[a.item], "name");
-            a.written.reset();
-            continue;
-        }
-        placed = true;
-        confirmed_copies::keepSaved(directory, jsonutil::integer(m_playbooks[a.item], "id"), path);
+    for (Placing& p : placing) {
+        placed = placed || p.placed;
+        if (p.placed) continue;
+        Answered& a = *p.answered;
+        debug::consolePrint(
+            QStringLiteral("(E) Can't place the downloaded playbook '%1'").arg(a.written->name));
+        QFile::remove(a.staged);
+        m_failed << jsonutil::text(m_playbooks[a.item], "name");
+        a.written.reset();
     }
     if (placed) {
         PlaybookSync::syncDirectory(directory);
@@ -292,6 +320,8 @@ void FullSync::registerAnswered() {
     std::vector<qint64> ids(answered.size(), 0);
     {
         const auto batch = m_sync.m_registry.batch();
+        std::vector<PlaybookManager::Listed> listed;
+        std::vector<std::size_t> positions;
         for (std::size_t i = 0; i < answered.size(); ++i) {
             const auto& into = answered[i].written;
             const std::size_t item = answered[i].item;
@@ -300,11 +330,11 @@ void FullSync::registerAnswered() {
             if (row && (row->filename != into->filename || row->friendlyName != into->name))
                 m_sync.m_registry.setNameAndFile(row->id, into->name, into->filename);
             // The list's record carries the service's time, which the row keeps.
-            Playbook listed(m_playbooks[item], directory);
-            listed.set({{"name", into->name.toStdString()}});
-            listed.setFilename(into->filename);
-            ids[i] = playbooks.registerPlaybook(listed, true);
+            listed.push_back({&m_playbooks[item], into->name, into->filename});
+            positions.push_back(i);
         }
+        const std::vector<qint64> registered = playbooks.registerRecords(listed);
+        for (std::size_t k = 0; k < registered.size(); ++k) ids[positions[k]] = registered[k];
     }
     for (std::size_t i = 0; i < answered.size(); ++i) {
         const auto& into = answered[i].written;
@@ -348,6 +378,9 @@ void FullSync::end(const SyncResult& result, bool tidy) {
         for (qint64 id : vanished) m_sync.m_playbooks.deletePlaybook(id, true);
         m_sync.m_playbooks.scanRegistry();
     }
+    // The downloads' handler keeps this run alive: it goes, with their workers.
+    auto keep = shared_from_this();
+    m_downloads.reset();
     m_sync.finish(m_callback, result);
 }
 

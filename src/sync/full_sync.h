@@ -53,7 +53,9 @@ private:
     // placed whose row was never stored (the app stopped) is found again (see target).
     void registerAnswered();
     void pumpDownloads();
-    // `prepared`: the answer of a download whose body prepareDownload wrote to a file.
+    // The workers of this run's downloads, started with the first.
+    VantrelNetwork::Downloads& downloads();
+    // `prepared`: the answer of a download whose body writeAsReceived wrote to a file.
     void itemResult(std::size_t item, const Json& result, bool prepared);
     // One more service playbook is done with: progress, and the end after the last one.
     void itemHandled();
@@ -72,8 +74,9 @@ private:
     std::size_t m_handled = 0;
     Json m_playbooks = Json::array();
     std::deque<Job> m_waiting;
-    int m_running = 0;   // requests under way
-    int m_checking = 0;  // downloads answered whose bodies are still being checked
+    int m_running = 0;  // uploads and deletions under way
+    int m_ahead = 0;    // downloads handed to the workers whose results have not come
+    std::unique_ptr<VantrelNetwork::Downloads> m_downloads;
     std::deque<std::size_t> m_conflicts;
     bool m_conflictOpen = false;
     // Per item: the registry row found for it and whether it changed on the service.
@@ -87,5 +90,6 @@ private:
         QString staged;                 // the hidden file that holds it meanwhile
     };
     std::vector<Answered> m_answered;
-    QSet<QString> m_claimed;  // the files the downloads of this run will take
+    QSet<QString> m_claimed;        // the files the downloads of this run will take
+    QSet<QString> m_registryFiles;  // the files the registry named when the list came
 };

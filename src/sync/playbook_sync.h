@@ -80,6 +80,9 @@ public:
 
     // At most this many downloads of a full synchronisation run at once.
     static constexpr int maxParallelDownloads = 4;
+    // A full synchronisation hands at most this many downloads to its workers ahead of their
+    // results: enough for the disk to sync many files at once, few bodies held in memory.
+    static constexpr int downloadsAhead = 16;
 
 private:
     friend class FullSync;

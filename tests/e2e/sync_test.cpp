@@ -32,6 +32,14 @@ protected:
         return network_test::keepActive(d);
     }
 
+    // "Book 1" to "Book `count`", one play each, kept on the service; their service ids.
+    std::vector<qint64> keepBooks(Device& d, int count) {
+        std::vector<qint64> ids;
+        for (int n = 1; n <= count; ++n)
+            ids.push_back(keep(d, QStringLiteral("Book %1").arg(n), 1));
+        return ids;
+    }
+
     Json serviceCopy(Device& d, qint64 networkId) {
         return d.last([&](auto cb) { d.network().get(networkId, cb); })["data"];
     }
@@ -380,10 +388,8 @@ TEST_F(SyncTest, CancellingTheLastConflictStillEndsTheSyncInFull) {
 
 TEST_F(SyncTest, AFailedDownloadEndsTheSyncOnceWhenTheOthersAreWritten) {
     auto first = coachDevice();
-    constexpr int kBooks = 12;
-    std::vector<qint64> ids;
-    for (int n = 1; n <= kBooks; ++n)
-        ids.push_back(keep(*first, QStringLiteral("Book %1").arg(n), 1));
+    constexpr int kBooks = PlaybookSync::downloadsAhead + 4;
+    const std::vector<qint64> ids = keepBooks(*first, kBooks);
     auto second = coachDevice();
     httplib::Client service("127.0.0.1", server->port());
     const httplib::Headers headers{
@@ -391,15 +397,15 @@ TEST_F(SyncTest, AFailedDownloadEndsTheSyncOnceWhenTheOthersAreWritten) {
         {"Vantrel-Application-Id", network_test::kAppId},
         {"Vantrel-Session-Id", first->session().sessionToken.toStdString()}};
 
-    // By the first result at most the four downloads under way have ended and four more have
-    // started: the service loses the ninth before it is asked for, with three to follow it.
+    // By the first result the downloads handed to the workers are at most downloadsAhead: the
+    // service loses the next one before it is asked for, with three to follow it.
     std::optional<std::size_t> lost;
     std::vector<SyncResult> finals;
     bool busyMeanwhile = true;
     std::vector<QString> missingAtTheEnd;
     second->manager().syncPlaybooks(QStringLiteral("all"), [&](const SyncResult& r) {
         if (!lost) {
-            lost = 2 * PlaybookSync::maxParallelDownloads;
+            lost = PlaybookSync::downloadsAhead;
             ASSERT_LE(r.current, PlaybookSync::maxParallelDownloads);
             auto deleted = service.Delete("/api/playbooks/" + std::to_string(ids[*lost]), headers);
             ASSERT_TRUE(deleted && deleted->status == 200);
@@ -554,4 +560,48 @@ TEST_F(SyncTest, ADownloadWithoutTheShapeOfAPlaybookIsRefusedAndTheOthersGoOn) {
                   (std::set<std::string>{"Curl"}));
         EXPECT_FALSE(second->manager().isBusy());
     }
+}
+
+TEST_F(SyncTest, TheServiceGoneMidwayLeavesEveryCopyWholeAndTheNextSyncTakesTheRest) {
+    auto first = coachDevice();
+    constexpr int kBooks = PlaybookSync::downloadsAhead + 4;
+    const std::vector<qint64> ids = keepBooks(*first, kBooks);
+    auto second = coachDevice();
+    ASSERT_TRUE(succeeded(second->sync()));
+    for (qint64 id : ids) storeOnService(id, R"({"plays":[{"id":1,"name":"Changed"}]})");
+
+    // The service stops at the first result: at least the downloads not yet asked for fail.
+    std::optional<SyncResult> final;
+    bool stopped = false;
+    second->manager().syncPlaybooks(QStringLiteral("all"), [&](const SyncResult& r) {
+        if (!stopped) {
+            stopped = true;
+            stopServer();
+        }
+        if (r.isFinal()) final = r;
+    });
+    ASSERT_TRUE(waitFor([&] { return final.has_value(); }));
+    EXPECT_EQ(final->kind, SyncResult::Kind::failure);
+    EXPECT_GE(final->failedPlaybooks.size(), 4);
+    EXPECT_TRUE(second->session().offline);
+    EXPECT_FALSE(second->manager().isBusy());
+    // Every device copy is the old one or the new one, and keeps its row.
+    const auto copies = [&] {
+        std::map<std::set<std::string>, int> count;
+        for (int n = 1; n <= kBooks; ++n) {
+            const QString file = QStringLiteral("Book_%1.json").arg(n);
+            const auto copy = second->manager().openPlaybook(file);
+            EXPECT_TRUE(copy) << file.toStdString();
+            EXPECT_TRUE(row(*second, file).is_object()) << file.toStdString();
+            if (copy) ++count[playNames(copy->data())];
+        }
+        return count;
+    };
+    const auto after = copies();
+    EXPECT_EQ(after.size(), after.count({"Changed"}) + after.count({"Play 1"}));
+    EXPECT_EQ(after.count({"Play 1"}) ? after.at({"Play 1"}) : 0, final->failedPlaybooks.size());
+
+    startServer(true);
+    ASSERT_TRUE(succeeded(second->sync()));
+    EXPECT_EQ(copies(), (std::map<std::set<std::string>, int>{{{"Changed"}, kBooks}}));
 }

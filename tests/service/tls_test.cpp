@@ -1,6 +1,5 @@
-#include <QProcess>
-
 #include "service_fixture.h"
+#include "support/test_certificate.h"
 
 using namespace service_test;
 
@@ -8,17 +7,9 @@ namespace {
 
 TEST(ServiceTls, ServesHttpsWithTheGivenCertificate) {
     QTemporaryDir dir;
-    const QString cert = dir.filePath(QStringLiteral("cert.pem"));
-    const QString key = dir.filePath(QStringLiteral("key.pem"));
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
-                   QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-                   QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
-    ASSERT_TRUE(openssl.waitForFinished(60000));
-    ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+    const auto [cert, key] = test_certificate::make(
+        QDir(dir.path()), QStringLiteral("IP:127.0.0.1"), QStringLiteral("127.0.0.1"));
+    ASSERT_FALSE(::testing::Test::HasFailure());
 
     service::ServiceConfig config;
     config.port = 0;
