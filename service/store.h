@@ -3,17 +3,22 @@
 // each thread's connection is closed when the thread ends or the Store goes.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
+
+struct sqlite3;
 
 namespace service {
 
@@ -24,6 +29,8 @@ public:
 };
 
 using Row = std::vector<QVariant>;
+
+struct StoreConnection;
 
 class Store {
 public:
@@ -56,25 +63,41 @@ public:
     QString forUpdate(const QString& alias) const;
 
 private:
-    QSqlDatabase connection();
+    // This thread's connection, opened on first use.
+    StoreConnection& connection();
     void migrate(int upToVersion);
     void transaction(const std::function<void()>& work);
     // A write waiting for the transaction it runs in.
     struct Turn {
         const std::function<void()>* work = nullptr;
         std::exception_ptr error;
-        bool done = false;
-        bool leads = false;  // runs the next batch
-        std::condition_variable moved;
+        bool done = false;               // else, when released, it runs the next batch
+        std::binary_semaphore moved{0};  // released once: done, or to lead
     };
     void runTogether(const std::vector<Turn*>& batch);
 
+    // SQLite's log is copied into the database file (a checkpoint, which syncs both) by a
+    // thread of the store's own, so that writers do not wait for it; a writer does it only
+    // when the log has grown past a bound all the same.
+    static int logGrew(void* store, sqlite3* db, const char* name, int frames);
+    void wantCheckpoint();
+    void checkpoints();
+    void restartLog();
+
     QString m_address;
     bool m_postgres = false;
-    QString m_prefix;  // of this store's connection names
+    int m_serial;  // tells this store's connections from those of other stores
     std::mutex m_queueLock;
     std::vector<Turn*> m_queue;  // writes for the next transaction
     bool m_leading = false;      // a thread runs a transaction of queued writes
+
+    std::atomic<int> m_logFrames{0};  // in SQLite's log after the last commit
+    std::mutex m_checkpointLock;
+    std::mutex m_checkpointRunning;  // one checkpoint at a time
+    std::condition_variable m_checkpointWanted;
+    bool m_checkpointDue = false;
+    bool m_stopping = false;
+    std::thread m_checkpointer;  // started when the log first needs a checkpoint
 };
 
 }  // namespace service
