@@ -42,6 +42,7 @@ struct StoreConnection {
     QString name;
     QSqlDatabase db;
     bool sqlite = false;
+    int reading = 0;  // depth of Store::read
     std::unordered_map<QString, QSqlQuery> prepared;
     ~StoreConnection() {
         prepared.clear();
@@ -207,6 +208,12 @@ Store::Store(QString address)
 }
 
 Store::~Store() {
+    {
+        std::lock_guard lock(m_writerLock);
+        m_writerStopping = true;
+    }
+    m_writerWanted.notify_one();
+    if (m_writer.joinable()) m_writer.join();
     {
         std::lock_guard lock(m_checkpointLock);
         m_stopping = true;
@@ -407,46 +414,115 @@ void Store::transaction(const std::function<void()>& work) {
     }
 }
 
+void Store::read(const std::function<void()>& work) {
+    if (m_postgres) return work();
+    StoreConnection& db = connection();
+    if (db.reading > 0) return work();
+    runOnly(db, QStringLiteral("BEGIN"));
+    ++db.reading;
+    const auto end = [&] {
+        --db.reading;
+        try {
+            runOnly(db, QStringLiteral("COMMIT"));
+        } catch (const StoreError&) {
+            // Nothing was written: the snapshot is let go all the same.
+            runOnly(db, QStringLiteral("ROLLBACK"));
+        }
+    };
+    try {
+        work();
+    } catch (...) {
+        try {
+            end();
+        } catch (const StoreError&) {
+            // The original failure is the one worth reporting.
+        }
+        throw;
+    }
+    end();
+}
+
+void Store::Turn::wait() {
+    std::unique_lock held(lock);
+    moved.wait(held, [this] { return done; });
+    held.unlock();
+    for (Turn* next : wakes)
+        if (next) next->finish();
+}
+
+void Store::Turn::finish() {
+    // Under the lock: the waiting thread cannot end the turn before it is notified.
+    std::lock_guard held(lock);
+    done = true;
+    moved.notify_one();
+}
+
 void Store::write(const std::function<void()>& work) {
+    if (connection().reading > 0) throw StoreError("a write inside a read transaction");
     // PostgreSQL locks rows: its writers run side by side, each in its own transaction.
     if (m_postgres) return transaction(work);
-    // SQLite has one writer at a time. The writes that queue up while one transaction runs go
-    // into the next one together, each in a savepoint of its own, so that they share one
-    // commit; they wait here rather than in SQLite's busy handler, which sleeps for
-    // milliseconds between its tries.
+    // SQLite has one writer at a time. A write that meets no other runs at once on this
+    // thread; those that queue up meanwhile go to the store's writer, which runs them together
+    // in one transaction, each in a savepoint of its own, so that they share one commit. They
+    // wait here rather than in SQLite's busy handler, which sleeps for milliseconds between
+    // its tries.
     Turn turn;
     turn.work = &work;
     std::unique_lock lock(m_queueLock);
-    m_queue.push_back(&turn);
-    const bool waits = m_leading;
-    m_leading = true;
-    lock.unlock();
-    // Woken once: with `done` set, or to run the next batch.
-    if (waits) turn.moved.acquire();
-    if (!turn.done) {
-        lock.lock();
-        std::vector<Turn*> batch;
-        batch.swap(m_queue);
+    if (m_leading) {
+        m_queue.push_back(&turn);
+        lock.unlock();
+        turn.wait();
+    } else {
+        m_leading = true;
         lock.unlock();
         if (m_logFrames.load(std::memory_order_relaxed) >= kMostLogFrames) restartLog();
-        runTogether(batch);
-        Turn* next = nullptr;
+        runTogether({&turn});
         lock.lock();
-        if (m_queue.empty()) {
-            m_leading = false;
-        } else {
-            next = m_queue.front();
-        }
+        const bool queued = !m_queue.empty();
+        if (!queued) m_leading = false;
         lock.unlock();
-        // The next batch first; each turn is left alone once released (its thread may end it).
-        if (next) next->moved.release();
-        for (Turn* done : batch) {
-            if (done == &turn) continue;
-            done->done = true;
-            done->moved.release();
-        }
+        if (queued) wakeWriter();
     }
     if (turn.error) std::rethrow_exception(turn.error);
+}
+
+void Store::wakeWriter() {
+    {
+        std::lock_guard lock(m_writerLock);
+        m_writerDue = true;
+        if (!m_writer.joinable()) m_writer = std::thread([this] { writes(); });
+    }
+    m_writerWanted.notify_one();
+}
+
+void Store::writes() {
+    for (;;) {
+        {
+            std::unique_lock lock(m_writerLock);
+            m_writerWanted.wait(lock, [this] { return m_writerDue || m_writerStopping; });
+            if (!m_writerDue) return;
+            m_writerDue = false;
+        }
+        for (;;) {
+            std::vector<Turn*> batch;
+            {
+                std::lock_guard lock(m_queueLock);
+                batch.swap(m_queue);
+                if (batch.empty()) {
+                    m_leading = false;
+                    break;
+                }
+            }
+            if (m_logFrames.load(std::memory_order_relaxed) >= kMostLogFrames) restartLog();
+            runTogether(batch);
+            // The turns wake one another as a tree: the writer goes on after one wake-up.
+            for (size_t i = 0; i < batch.size(); ++i)
+                for (size_t k = 0; k < 2; ++k)
+                    if (2 * i + 1 + k < batch.size()) batch[i]->wakes[k] = batch[2 * i + 1 + k];
+            batch.front()->finish();
+        }
+    }
 }
 
 void Store::runTogether(const std::vector<Turn*>& batch) {

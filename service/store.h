@@ -9,7 +9,6 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <semaphore>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -54,6 +53,11 @@ public:
     // An INSERT ... RETURNING id; the new id.
     qint64 insert(const QString& sql, const QVariantList& values = {});
 
+    // Runs the reads of `work` in one read transaction on SQLite: one snapshot, begun once (a
+    // snapshot begun after another connection wrote starts with an empty page cache). Left as
+    // single statements on PostgreSQL. May be nested; no write may run inside it.
+    void read(const std::function<void()>& work);
+
     // Runs `work` in one transaction that holds the write lock from its start, so that a
     // read-merge-write inside it cannot interleave with another writer. Rolls back on throw.
     // Not to be nested. On SQLite, writes of several threads may share one transaction (each
@@ -67,14 +71,23 @@ private:
     StoreConnection& connection();
     void migrate(int upToVersion);
     void transaction(const std::function<void()>& work);
-    // A write waiting for the transaction it runs in.
+    // A write waiting for the transaction it runs in. Once done, it wakes up to two turns of
+    // its batch in turn, so that the writer wakes only the first.
     struct Turn {
         const std::function<void()>* work = nullptr;
         std::exception_ptr error;
-        bool done = false;               // else, when released, it runs the next batch
-        std::binary_semaphore moved{0};  // released once: done, or to lead
+        Turn* wakes[2] = {nullptr, nullptr};
+        bool done = false;
+        std::mutex lock;
+        std::condition_variable moved;
+        void wait();
+        void finish();
     };
     void runTogether(const std::vector<Turn*>& batch);
+    // The store's writer: runs the writes that queue up while one runs, one transaction after
+    // another on its own connection, whose page cache stays valid between them.
+    void wakeWriter();
+    void writes();
 
     // SQLite's log is copied into the database file (a checkpoint, which syncs both) by a
     // thread of the store's own, so that writers do not wait for it; a writer does it only
@@ -89,7 +102,12 @@ private:
     int m_serial;  // tells this store's connections from those of other stores
     std::mutex m_queueLock;
     std::vector<Turn*> m_queue;  // writes for the next transaction
-    bool m_leading = false;      // a thread runs a transaction of queued writes
+    bool m_leading = false;      // a write runs, and then the writer while writes are queued
+    std::mutex m_writerLock;
+    std::condition_variable m_writerWanted;
+    bool m_writerDue = false;
+    bool m_writerStopping = false;
+    std::thread m_writer;  // started when writes first queue up
 
     std::atomic<int> m_logFrames{0};  // in SQLite's log after the last commit
     std::mutex m_checkpointLock;

@@ -51,6 +51,30 @@ TEST(StoreTest, WritesOfManyThreadsAtOnceKeepEachOnesOutcome) {
     EXPECT_TRUE(store.select(QStringLiteral("SELECT 1 FROM marks WHERE n % 5 = 0")).empty());
 }
 
+// The reads of one request see one state of the database, whatever is written meanwhile; and
+// no write may start inside them (it could not see its own reads' state).
+TEST(StoreTest, ReadsTogetherSeeOneStateOfTheDatabase) {
+    QTemporaryDir dir;
+    service::Store store(dir.filePath(QStringLiteral("network.db")));
+    ASSERT_TRUE(store.open(nullptr));
+    store.exec(QStringLiteral("CREATE TABLE marks (n INTEGER)"));
+    store.exec(QStringLiteral("INSERT INTO marks (n) VALUES (1)"));
+    const QString count = QStringLiteral("SELECT count(*) FROM marks");
+    int first = 0;
+    int second = 0;
+    store.read([&] {
+        first = (*store.selectOne(count))[0].toInt();
+        std::thread([&] {
+            store.write([&] { store.exec(QStringLiteral("INSERT INTO marks (n) VALUES (2)")); });
+        }).join();
+        store.read([&] { second = (*store.selectOne(count))[0].toInt(); });
+        EXPECT_THROW(store.write([] {}), service::StoreError);
+    });
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ((*store.selectOne(count))[0].toInt(), 2);
+}
+
 // Checkpoints run beside the writers, not in their commits; the log must still stay bounded
 // under a stream of writes, and start again from its beginning, with nothing lost.
 TEST(StoreTest, LogStaysBoundedUnderAStreamOfWrites) {
