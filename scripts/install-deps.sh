@@ -13,7 +13,7 @@ packages=(
   libbox2d-dev
   nlohmann-json3-dev
   libcpp-httplib-dev libssl-dev
-  libsodium-dev
+  libsodium-dev libsqlite3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-16 libclang-rt-16-dev
   xvfb xauth gnome-keyring dbus dbus-x11 libsecret-tools

@@ -23,9 +23,14 @@ inline qint64 nowMs() {
 // A time later than `previous`: clients notice a change only when the time moves.
 inline QString after(const QString& previous) {
     const QDateTime current = QDateTime::currentDateTimeUtc();
-    QDateTime last = QDateTime::fromString(previous, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    last.setTimeSpec(Qt::UTC);
-    if (last.isValid() && current <= last) return format(last.addMSecs(1));
+    // Read as UTC from the start: a text read as local time first goes through mktime, which
+    // takes the C library's global time-zone lock on every update.
+    const QDate day = QDate::fromString(previous.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QTime::fromString(previous.mid(11), QStringLiteral("HH:mm:ss.zzz"));
+    const QDateTime last(day, time, Qt::UTC);
+    if (previous.size() == 23 && previous[10] == QLatin1Char(' ') && time.isValid() &&
+        last.isValid() && current <= last)
+        return format(last.addMSecs(1));
     return format(current);
 }
 

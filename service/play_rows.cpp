@@ -230,17 +230,16 @@ void writeRows(Store& store, qint64 id, const Change& change) {
         store.exec(QStringLiteral("DELETE FROM plays WHERE playbook_id = ? AND position = ?"),
                    {id, position});
     std::vector<const PlayRow*> added;
-    const QVariant none(QMetaType(QMetaType::LongLong));
     for (const PlayRow& row : change.written) {
         if (row.isNew || change.replaceAll) {
             added.push_back(&row);
             continue;
         }
-        store.exec(
-            QStringLiteral("UPDATE plays SET key_int = ?, id_int = ?, records = ?, body = ? "
-                           "WHERE playbook_id = ? AND position = ?"),
-            {row.keyInt ? QVariant(*row.keyInt) : none, row.idInt ? QVariant(*row.idInt) : none,
-             row.records, row.body, id, row.position});
+        // A rewritten play keeps the ids it was found by (a merge that would change them is
+        // left to the merge of the whole document), so the indexes on them are left alone.
+        store.exec(QStringLiteral("UPDATE plays SET records = ?, body = ? WHERE playbook_id = ? "
+                                  "AND position = ?"),
+                   {row.records, row.body, id, row.position});
     }
     insertRows(store, id, added);
 }

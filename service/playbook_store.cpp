@@ -101,10 +101,16 @@ std::optional<QByteArray> PlaybookStore::bodyOf(const Loaded& playbook) {
 }
 
 std::string PlaybookStore::answer(const SessionUser& user, qint64 id) {
-    // Outside a transaction the playbook may change between the reads: then read again.
+    // Where the reads are no snapshot (PostgreSQL), the playbook may change between them: then
+    // read again.
     for (int attempt = 0;; ++attempt) {
-        const Loaded playbook = load(user, id, false);
-        if (auto body = bodyOf(playbook)) return merge::answer(playbook.head, *body);
+        Loaded playbook;
+        std::optional<QByteArray> body;
+        m_store.read([&] {
+            playbook = load(user, id, false);
+            body = bodyOf(playbook);
+        });
+        if (body) return merge::answer(playbook.head, *body);
         if (attempt >= 10) throw StoreError("the playbook keeps changing while it is read");
     }
 }
@@ -277,19 +283,26 @@ std::string PlaybookStore::mergeContent(const SessionUser& user, qint64 id, cons
     std::lock_guard turn(*turns);
     for (int attempt = 0;; ++attempt) {
         if (attempt > 20) throw StoreError("the playbook keeps changing while it is merged");
-        Loaded playbook = load(user, id, false);
-        if (playbook.access == Access::ReadOnly)
-            throw ApiError::forbidden("This playbook is shared read-only.");
-        // Sent again after its answer was lost: it is in the stored playbook already.
-        if (!uploadId.empty() && uploaded(id, uploadId)) {
+        Loaded playbook;
+        bool sentAgain = false;
+        QByteArray wholeBody;
+        std::optional<rows::Change> change;
+        // What the merge reads, from one state of the database.
+        m_store.read([&] {
+            playbook = load(user, id, false);
+            if (playbook.access == Access::ReadOnly)
+                throw ApiError::forbidden("This playbook is shared read-only.");
+            // Sent again after its answer was lost: it is in the stored playbook already.
+            sentAgain = !uploadId.empty() && uploaded(id, uploadId);
+            if (sentAgain) return;
+            // The plays the content names, or else the whole document.
+            change = rows::mergeIntoRows(m_store, id, playbook.stored, content, m_limits);
+            if (!change) change = mergeWhole(playbook, content, &wholeBody);
+        });
+        if (sentAgain) {
             if (summaryOnly) return merge::summary(playbook.head).dump();
             return answer(user, id);
         }
-        // The plays the content names, or else the whole document.
-        QByteArray wholeBody;
-        std::optional<rows::Change> change =
-            rows::mergeIntoRows(m_store, id, playbook.stored, content, m_limits);
-        if (!change) change = mergeWhole(playbook, content, &wholeBody);
         if (!change) continue;
         const QString basedOn = playbook.head.updatedAt;
         if (change->name && playbook.access == Access::Owner && !change->name->isEmpty())

@@ -9,8 +9,10 @@
 #include <unordered_map>
 #include <variant>
 
+#include <sqlite3.h>
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -25,21 +27,35 @@ namespace {
 
 std::atomic<int> g_storeSerial{0};
 
-// The connections a worker thread opened, removed when the thread ends, and the statements
-// prepared on each, kept as long as their connection (the SQL texts are a fixed set).
-struct ThreadConnections {
-    std::map<QString, bool> names;
-    std::map<QString, std::unordered_map<QString, QSqlQuery>> prepared;
-    void close(const QString& name) {
-        prepared.erase(name);
-        { QSqlDatabase::database(name, false).close(); }
+// Frames (pages) of SQLite's log after which it is checkpointed in the background, and after
+// which a writer checkpoints it and starts it again before it writes (16 and 64 MiB of 4 KiB
+// pages): under a steady stream of writes the background checkpoint never catches up with the
+// last commit, which is what lets the log start again from its beginning.
+constexpr int kCheckpointFrames = 4096;
+constexpr int kMostLogFrames = 16384;
+
+}  // namespace
+
+// A worker thread's connection to one store, and the statements prepared on it, kept as long as
+// the connection (the SQL texts are a fixed set). Closed when the thread ends or the store goes.
+struct StoreConnection {
+    QString name;
+    QSqlDatabase db;
+    bool sqlite = false;
+    int reading = 0;  // depth of Store::read
+    std::unordered_map<QString, QSqlQuery> prepared;
+    ~StoreConnection() {
+        prepared.clear();
+        db.close();
+        db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
     }
-    ~ThreadConnections() {
-        for (const auto& [name, unused] : names) close(name);
-    }
 };
-thread_local ThreadConnections t_connections;
+
+namespace {
+
+// This thread's connections, by the serial number of their store.
+thread_local std::map<int, std::unique_ptr<StoreConnection>> t_connections;
 
 QString threadTag() {
     std::ostringstream out;
@@ -147,18 +163,19 @@ const std::vector<std::vector<Step>> kMigrations = {
 
 // The statement of `sql`, prepared once per connection, run with `values`; the caller reads
 // its result and finishes it (a statement left open would hold SQLite's read snapshot).
-QSqlQuery& run(QSqlDatabase db, const QString& sql, const QVariantList& values) {
-    auto& prepared = t_connections.prepared[db.connectionName()];
+QSqlQuery& run(StoreConnection& connection, const QString& sql, const QVariantList& values) {
+    auto& prepared = connection.prepared;
     auto it = prepared.find(sql);
     const bool fresh = it == prepared.end();
     if (fresh) {
-        it = prepared.emplace(sql, QSqlQuery(db)).first;
+        it = prepared.emplace(sql, QSqlQuery(connection.db)).first;
         it->second.setForwardOnly(true);
     }
     QSqlQuery& query = it->second;
     // PostgreSQL prepares no DDL or transaction statements; those carry no values anyway.
+    // SQLite prepares them too, so that BEGIN, COMMIT and savepoints are not parsed each time.
     bool done = false;
-    if (values.isEmpty()) {
+    if (values.isEmpty() && !connection.sqlite) {
         done = query.exec(sql);
     } else if (!fresh || query.prepare(sql)) {
         for (qsizetype i = 0; i < values.size(); ++i) query.bindValue(int(i), values[i]);
@@ -172,8 +189,8 @@ QSqlQuery& run(QSqlDatabase db, const QString& sql, const QVariantList& values) 
     return query;
 }
 
-void runOnly(QSqlDatabase db, const QString& sql) {
-    run(db, sql, {}).finish();
+void runOnly(StoreConnection& connection, const QString& sql) {
+    run(connection, sql, {}).finish();
 }
 
 }  // namespace
@@ -182,21 +199,89 @@ Store::Store(QString address)
     : m_address(std::move(address)),
       m_postgres(m_address.startsWith(QLatin1String("postgresql://")) ||
                  m_address.startsWith(QLatin1String("postgres://"))),
-      m_prefix(QStringLiteral("vantrel-network-%1-").arg(++g_storeSerial)) {}
-
-Store::~Store() {
-    // Threads of the server have ended by now; this thread's connection goes with the store.
-    const QString name = m_prefix + threadTag();
-    if (t_connections.names.erase(name)) t_connections.close(name);
+      m_serial(++g_storeSerial) {
+    // SQLite counts every allocation of every connection under one process-wide mutex, on
+    // which the workers queue. It can be told not to only before it starts: when something
+    // in this process started it already, it keeps counting.
+    static std::once_flag uncounted;
+    if (!m_postgres) std::call_once(uncounted, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
 }
 
-QSqlDatabase Store::connection() {
-    const QString name = m_prefix + threadTag();
-    if (t_connections.names.count(name)) return QSqlDatabase::database(name, false);
-    QSqlDatabase db;
+Store::~Store() {
+    {
+        std::lock_guard lock(m_writerLock);
+        m_writerStopping = true;
+    }
+    m_writerWanted.notify_one();
+    if (m_writer.joinable()) m_writer.join();
+    {
+        std::lock_guard lock(m_checkpointLock);
+        m_stopping = true;
+    }
+    m_checkpointWanted.notify_one();
+    if (m_checkpointer.joinable()) m_checkpointer.join();
+    // Threads of the server have ended by now; this thread's connection goes with the store.
+    t_connections.erase(m_serial);
+}
+
+int Store::logGrew(void* store, sqlite3*, const char*, int frames) {
+    auto* self = static_cast<Store*>(store);
+    self->m_logFrames.store(frames, std::memory_order_relaxed);
+    if (frames >= kCheckpointFrames) self->wantCheckpoint();
+    return SQLITE_OK;
+}
+
+void Store::wantCheckpoint() {
+    {
+        std::lock_guard lock(m_checkpointLock);
+        if (m_stopping) return;
+        m_checkpointDue = true;
+        if (!m_checkpointer.joinable()) m_checkpointer = std::thread([this] { checkpoints(); });
+    }
+    m_checkpointWanted.notify_one();
+}
+
+void Store::checkpoints() {
+    for (;;) {
+        {
+            std::unique_lock lock(m_checkpointLock);
+            m_checkpointWanted.wait(lock, [this] { return m_checkpointDue || m_stopping; });
+            if (m_stopping) return;
+            m_checkpointDue = false;
+        }
+        try {
+            // Copies what no reader still needs from the log, without waiting for anyone.
+            std::lock_guard running(m_checkpointRunning);
+            select(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+        } catch (const StoreError& e) {
+            std::fprintf(stderr, "(W) a checkpoint of the database failed: %s\n", e.what());
+        }
+    }
+}
+
+void Store::restartLog() {
+    try {
+        // Waits for the background checkpoint (a checkpoint that meets another is refused at
+        // once) and for readers of the log, so that this writer's transaction starts the log
+        // again from its beginning.
+        std::lock_guard running(m_checkpointRunning);
+        const auto done = selectOne(QStringLiteral("PRAGMA wal_checkpoint(RESTART)"));
+        if (done && (*done)[0].toInt() == 0) m_logFrames.store(0, std::memory_order_relaxed);
+    } catch (const StoreError& e) {
+        std::fprintf(stderr, "(W) a checkpoint of the database failed: %s\n", e.what());
+    }
+}
+
+StoreConnection& Store::connection() {
+    auto it = t_connections.find(m_serial);
+    if (it != t_connections.end()) return *it->second;
+    auto made = std::make_unique<StoreConnection>();
+    made->name = QStringLiteral("vantrel-network-%1-%2").arg(m_serial).arg(threadTag());
+    made->sqlite = !m_postgres;
+    QSqlDatabase& db = made->db;
     if (m_postgres) {
         const QUrl url(m_address);
-        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), made->name);
         const QString socketDir = QUrlQuery(url).queryItemValue(QStringLiteral("host"));
         db.setHostName(socketDir.isEmpty() ? url.host() : socketDir);
         if (url.port() > 0) db.setPort(url.port());
@@ -204,22 +289,30 @@ QSqlDatabase Store::connection() {
         db.setPassword(url.password());
         db.setDatabaseName(url.path().mid(1));
     } else {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), made->name);
         db.setDatabaseName(m_address);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
     }
-    t_connections.names[name] = true;
+    StoreConnection& connection = *t_connections.emplace(m_serial, std::move(made)).first->second;
     if (!db.open()) throw StoreError(db.lastError().text().toStdString());
     if (!m_postgres) {
-        runOnly(db, QStringLiteral("PRAGMA journal_mode=WAL"));
-        runOnly(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
-        // Large documents: read them through the shared page cache of the system, and
-        // checkpoint (which syncs) every 64 MiB of log rather than every 4 MiB.
-        runOnly(db, QStringLiteral("PRAGMA mmap_size=1073741824"));
-        runOnly(db, QStringLiteral("PRAGMA wal_autocheckpoint=16384"));
-        runOnly(db, QStringLiteral("PRAGMA foreign_keys=ON"));
+        runOnly(connection, QStringLiteral("PRAGMA journal_mode=WAL"));
+        runOnly(connection, QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // No memory map: each read transaction that finds the log changed by another
+        // connection unmaps it, which stalls every thread of the process.
+        runOnly(connection, QStringLiteral("PRAGMA mmap_size=0"));
+        runOnly(connection, QStringLiteral("PRAGMA foreign_keys=ON"));
+        // Checkpoints off the commit (see logGrew); should the handle not be had, in the
+        // commit every 64 MiB of log.
+        const QVariant handle = db.driver()->handle();
+        sqlite3* raw = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                           ? *static_cast<sqlite3* const*>(handle.constData())
+                           : nullptr;
+        runOnly(connection, raw ? QStringLiteral("PRAGMA wal_autocheckpoint=0")
+                                : QStringLiteral("PRAGMA wal_autocheckpoint=16384"));
+        if (raw) sqlite3_wal_hook(raw, &Store::logGrew, this);
     }
-    return db;
+    return connection;
 }
 
 bool Store::open(QString* error, int upToVersion) {
@@ -306,7 +399,7 @@ qint64 Store::insert(const QString& sql, const QVariantList& values) {
 }
 
 void Store::transaction(const std::function<void()>& work) {
-    QSqlDatabase db = connection();
+    StoreConnection& db = connection();
     runOnly(db, m_postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
     try {
         work();
@@ -321,40 +414,115 @@ void Store::transaction(const std::function<void()>& work) {
     }
 }
 
+void Store::read(const std::function<void()>& work) {
+    if (m_postgres) return work();
+    StoreConnection& db = connection();
+    if (db.reading > 0) return work();
+    runOnly(db, QStringLiteral("BEGIN"));
+    ++db.reading;
+    const auto end = [&] {
+        --db.reading;
+        try {
+            runOnly(db, QStringLiteral("COMMIT"));
+        } catch (const StoreError&) {
+            // Nothing was written: the snapshot is let go all the same.
+            runOnly(db, QStringLiteral("ROLLBACK"));
+        }
+    };
+    try {
+        work();
+    } catch (...) {
+        try {
+            end();
+        } catch (const StoreError&) {
+            // The original failure is the one worth reporting.
+        }
+        throw;
+    }
+    end();
+}
+
+void Store::Turn::wait() {
+    std::unique_lock held(lock);
+    moved.wait(held, [this] { return done; });
+    held.unlock();
+    for (Turn* next : wakes)
+        if (next) next->finish();
+}
+
+void Store::Turn::finish() {
+    // Under the lock: the waiting thread cannot end the turn before it is notified.
+    std::lock_guard held(lock);
+    done = true;
+    moved.notify_one();
+}
+
 void Store::write(const std::function<void()>& work) {
+    if (connection().reading > 0) throw StoreError("a write inside a read transaction");
     // PostgreSQL locks rows: its writers run side by side, each in its own transaction.
     if (m_postgres) return transaction(work);
-    // SQLite has one writer at a time. The writes that queue up while one transaction runs go
-    // into the next one together, each in a savepoint of its own, so that they share one
-    // commit; they wait here rather than in SQLite's busy handler, which sleeps for
-    // milliseconds between its tries.
+    // SQLite has one writer at a time. A write that meets no other runs at once on this
+    // thread; those that queue up meanwhile go to the store's writer, which runs them together
+    // in one transaction, each in a savepoint of its own, so that they share one commit. They
+    // wait here rather than in SQLite's busy handler, which sleeps for milliseconds between
+    // its tries.
     Turn turn;
     turn.work = &work;
     std::unique_lock lock(m_queueLock);
-    m_queue.push_back(&turn);
-    if (m_leading)
-        turn.moved.wait(lock, [&] { return turn.done || turn.leads; });
-    else
-        turn.leads = m_leading = true;
-    if (!turn.done) {
-        std::vector<Turn*> batch;
-        batch.swap(m_queue);
+    if (m_leading) {
+        m_queue.push_back(&turn);
         lock.unlock();
-        runTogether(batch);
+        turn.wait();
+    } else {
+        m_leading = true;
+        lock.unlock();
+        if (m_logFrames.load(std::memory_order_relaxed) >= kMostLogFrames) restartLog();
+        runTogether({&turn});
         lock.lock();
-        // Each waiting writer is woken once: when its write is done, or to run the next batch.
-        for (Turn* done : batch) {
-            done->done = true;
-            if (done != &turn) done->moved.notify_one();
-        }
-        if (m_queue.empty()) {
-            m_leading = false;
-        } else {
-            m_queue.front()->leads = true;
-            m_queue.front()->moved.notify_one();
-        }
+        const bool queued = !m_queue.empty();
+        if (!queued) m_leading = false;
+        lock.unlock();
+        if (queued) wakeWriter();
     }
     if (turn.error) std::rethrow_exception(turn.error);
+}
+
+void Store::wakeWriter() {
+    {
+        std::lock_guard lock(m_writerLock);
+        m_writerDue = true;
+        if (!m_writer.joinable()) m_writer = std::thread([this] { writes(); });
+    }
+    m_writerWanted.notify_one();
+}
+
+void Store::writes() {
+    for (;;) {
+        {
+            std::unique_lock lock(m_writerLock);
+            m_writerWanted.wait(lock, [this] { return m_writerDue || m_writerStopping; });
+            if (!m_writerDue) return;
+            m_writerDue = false;
+        }
+        for (;;) {
+            std::vector<Turn*> batch;
+            {
+                std::lock_guard lock(m_queueLock);
+                batch.swap(m_queue);
+                if (batch.empty()) {
+                    m_leading = false;
+                    break;
+                }
+            }
+            if (m_logFrames.load(std::memory_order_relaxed) >= kMostLogFrames) restartLog();
+            runTogether(batch);
+            // The turns wake one another as a tree: the writer goes on after one wake-up.
+            for (size_t i = 0; i < batch.size(); ++i)
+                for (size_t k = 0; k < 2; ++k)
+                    if (2 * i + 1 + k < batch.size()) batch[i]->wakes[k] = batch[2 * i + 1 + k];
+            batch.front()->finish();
+        }
+    }
 }
 
 void Store::runTogether(const std::vector<Turn*>& batch) {
@@ -366,7 +534,7 @@ void Store::runTogether(const std::vector<Turn*>& batch) {
         }
         return;
     }
-    QSqlDatabase db = connection();
+    StoreConnection& db = connection();
     try {
         transaction([&] {
             for (Turn* turn : batch) {

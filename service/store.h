@@ -3,17 +3,21 @@
 // each thread's connection is closed when the thread ends or the Store goes.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
+
+struct sqlite3;
 
 namespace service {
 
@@ -24,6 +28,8 @@ public:
 };
 
 using Row = std::vector<QVariant>;
+
+struct StoreConnection;
 
 class Store {
 public:
@@ -47,6 +53,11 @@ public:
     // An INSERT ... RETURNING id; the new id.
     qint64 insert(const QString& sql, const QVariantList& values = {});
 
+    // Runs the reads of `work` in one read transaction on SQLite: one snapshot, begun once (a
+    // snapshot begun after another connection wrote starts with an empty page cache). Left as
+    // single statements on PostgreSQL. May be nested; no write may run inside it.
+    void read(const std::function<void()>& work);
+
     // Runs `work` in one transaction that holds the write lock from its start, so that a
     // read-merge-write inside it cannot interleave with another writer. Rolls back on throw.
     // Not to be nested. On SQLite, writes of several threads may share one transaction (each
@@ -56,25 +67,55 @@ public:
     QString forUpdate(const QString& alias) const;
 
 private:
-    QSqlDatabase connection();
+    // This thread's connection, opened on first use.
+    StoreConnection& connection();
     void migrate(int upToVersion);
     void transaction(const std::function<void()>& work);
-    // A write waiting for the transaction it runs in.
+    // A write waiting for the transaction it runs in. Once done, it wakes up to two turns of
+    // its batch in turn, so that the writer wakes only the first.
     struct Turn {
         const std::function<void()>* work = nullptr;
         std::exception_ptr error;
+        Turn* wakes[2] = {nullptr, nullptr};
         bool done = false;
-        bool leads = false;  // runs the next batch
+        std::mutex lock;
         std::condition_variable moved;
+        void wait();
+        void finish();
     };
     void runTogether(const std::vector<Turn*>& batch);
+    // The store's writer: runs the writes that queue up while one runs, one transaction after
+    // another on its own connection, whose page cache stays valid between them.
+    void wakeWriter();
+    void writes();
+
+    // SQLite's log is copied into the database file (a checkpoint, which syncs both) by a
+    // thread of the store's own, so that writers do not wait for it; a writer does it only
+    // when the log has grown past a bound all the same.
+    static int logGrew(void* store, sqlite3* db, const char* name, int frames);
+    void wantCheckpoint();
+    void checkpoints();
+    void restartLog();
 
     QString m_address;
     bool m_postgres = false;
-    QString m_prefix;  // of this store's connection names
+    int m_serial;  // tells this store's connections from those of other stores
     std::mutex m_queueLock;
     std::vector<Turn*> m_queue;  // writes for the next transaction
-    bool m_leading = false;      // a thread runs a transaction of queued writes
+    bool m_leading = false;      // a write runs, and then the writer while writes are queued
+    std::mutex m_writerLock;
+    std::condition_variable m_writerWanted;
+    bool m_writerDue = false;
+    bool m_writerStopping = false;
+    std::thread m_writer;  // started when writes first queue up
+
+    std::atomic<int> m_logFrames{0};  // in SQLite's log after the last commit
+    std::mutex m_checkpointLock;
+    std::mutex m_checkpointRunning;  // one checkpoint at a time
+    std::condition_variable m_checkpointWanted;
+    bool m_checkpointDue = false;
+    bool m_stopping = false;
+    std::thread m_checkpointer;  // started when the log first needs a checkpoint
 };
 
 }  // namespace service
