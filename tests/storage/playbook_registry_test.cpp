@@ -17,16 +17,23 @@ PlaybookRegistry::Registration registration(const QString& name, qint64 networkI
     return r;
 }
 
+// A registry over the settings database of a new temporary directory.
+struct TempRegistry {
+    TempRegistry() { EXPECT_TRUE(settings.init()); }
+    QTemporaryDir dir;
+    MemoryCredentialStore credentials;
+    SettingsDb settings{dir.path(), credentials};
+    PlaybookRegistry registry{settings};
+};
+
 }  // namespace
 
 // The registry keeps its statements prepared between calls; closing the settings database
 // (log-out, the tool) must not leave it with dead ones.
 TEST(PlaybookRegistry, RegistersAndFindsRowsAcrossAClosedConnection) {
-    QTemporaryDir dir;
-    MemoryCredentialStore credentials;
-    SettingsDb settings(dir.path(), credentials);
-    ASSERT_TRUE(settings.init());
-    PlaybookRegistry registry(settings);
+    TempRegistry temp;
+    SettingsDb& settings = temp.settings;
+    PlaybookRegistry& registry = temp.registry;
 
     const auto first = registry.registerRow(registration(QStringLiteral("A"), 11));
     const auto second = registry.registerRow(registration(QStringLiteral("B"), 12));
@@ -66,11 +73,8 @@ TEST(PlaybookRegistry, RegisteringManyAtOnceStoresWhatOneAfterTheOtherStores) {
         registration(QStringLiteral("B"), 22), registration(QStringLiteral("C"), 24)};
     batch[3].updatedAt = QStringLiteral("2026-02-02 10:00:00");
     const auto stored = [&](bool atOnce) {
-        QTemporaryDir dir;
-        MemoryCredentialStore credentials;
-        SettingsDb settings(dir.path(), credentials);
-        EXPECT_TRUE(settings.init());
-        PlaybookRegistry registry(settings);
+        TempRegistry temp;
+        PlaybookRegistry& registry = temp.registry;
         const auto a = registry.registerRow(registration(QStringLiteral("A"), 11));
         const auto b = registry.registerRow(registration(QStringLiteral("B"), 12));
         registry.setStatus(a.id, PlaybookStatus::activeHeld());
