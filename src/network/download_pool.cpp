@@ -13,6 +13,7 @@ struct DownloadPool::Shared {
     struct Job {
         std::size_t tag = 0;
         std::string target;
+        std::uint64_t sent = 0;
     };
 
     Options options;
@@ -26,6 +27,7 @@ struct DownloadPool::Shared {
     std::vector<Outcome> ready;
     std::vector<httplib::Client*> clients;  // of the running workers, for stopping
     bool stopping = false;
+    std::uint64_t sent = 0;  // requests taken by the workers
 
     void work(const std::shared_ptr<Shared>& self, QThreadPool* preparing);
     // The outcome of one GET; a successful body is left in `body` for `prepare`.
@@ -58,6 +60,7 @@ DownloadPool::Outcome DownloadPool::Shared::fetch(httplib::Client& client,
     Outcome outcome;
     outcome.tag = job.tag;
     outcome.target = QString::fromStdString(job.target);
+    outcome.sent = job.sent;
     auto answer = client.Get(job.target, headers);
     if (!answer) {
         outcome.failure = QString::fromStdString(httplib::to_string(answer.error()));
@@ -110,6 +113,7 @@ void DownloadPool::Shared::work(const std::shared_ptr<Shared>& self, QThreadPool
             if (stopping) break;
             job = std::move(queue.front());
             queue.pop_front();
+            job.sent = ++sent;
         }
         std::string body;
         Outcome outcome = fetch(client, headers, std::move(job), &body);

@@ -7,6 +7,7 @@
 // threads and drops whatever was not delivered.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <QByteArray>
@@ -25,12 +26,13 @@ class DownloadPool {
 public:
     struct Outcome {
         std::size_t tag = 0;
-        QString target;       // as added
-        int status = 0;       // the HTTP status; 0 when no answer came
-        QString failure;      // without an answer: what went wrong (the client's words)
-        QByteArray body;      // an answer outside 200-299: its body
-        Json prepared;        // an answer in 200-299: what `prepare` made of its body
-        qsizetype bytes = 0;  // the size of the answer's body
+        QString target;          // as added
+        int status = 0;          // the HTTP status; 0 when no answer came
+        QString failure;         // without an answer: what went wrong (the client's words)
+        QByteArray body;         // an answer outside 200-299: its body
+        Json prepared;           // an answer in 200-299: what `prepare` made of its body
+        qsizetype bytes = 0;     // the size of the answer's body
+        std::uint64_t sent = 0;  // the order in which the requests went out, from 1
     };
     using Prepare = std::function<Json(const QByteArray& body)>;
     using Delivered = std::function<void(std::vector<Outcome>& outcomes)>;

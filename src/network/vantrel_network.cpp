@@ -424,8 +424,15 @@ std::unique_ptr<VantrelNetwork::Downloads> VantrelNetwork::downloadMany(
         [target = downloads.get()](std::vector<DownloadPool::Outcome>& outcomes) {
             Records records;
             records.reserve(outcomes.size());
-            for (DownloadPool::Outcome& outcome : outcomes)
+            for (DownloadPool::Outcome& outcome : outcomes) {
+                // Answers come back in the order their bodies were written: the request sent
+                // last tells whether the service can be reached.
+                if (outcome.sent > target->m_lastSent) {
+                    target->m_lastSent = outcome.sent;
+                    target->m_network.networkSession.offline = outcome.status == 0;
+                }
                 records.emplace_back(outcome.tag, target->m_network.downloaded(outcome));
+            }
             target->received(records);
         });
     return downloads;
@@ -466,7 +473,6 @@ void VantrelNetwork::Downloads::add(std::size_t tag, qint64 playbookId) {
 
 Json VantrelNetwork::downloaded(const DownloadPool::Outcome& outcome) {
     const bool networkError = outcome.status == 0;
-    networkSession.offline = networkError;
     Json result = record(QStringLiteral("get"));
     result["error"] = networkError;
     if (!networkError) {

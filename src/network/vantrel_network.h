@@ -81,6 +81,7 @@ public:
         std::shared_ptr<std::function<void(Records&)>> m_delivered;
         std::unique_ptr<DownloadPool> m_pool;  // none when the address is refused
         QString m_path;                        // of the playbooks on the server
+        std::uint64_t m_lastSent = 0;          // of the answer that set `offline` last
     };
     std::unique_ptr<Downloads> downloadMany(Prepare prepare,
                                             std::function<void(Records&)> delivered, int workers);
@@ -132,7 +133,7 @@ private:
     bool allowed(const QUrl& url) const;
     // The headers of every request (application id, version, accepted type, session).
     QList<std::pair<QByteArray, QByteArray>> commonHeaders() const;
-    // The final record of a download done by a worker thread.
+    // The final record of a download done by a worker thread (`offline` is its caller's).
     Json downloaded(const DownloadPool::Outcome& outcome);
 
     QString m_endPoint;

@@ -173,7 +173,7 @@ const std::vector<PlaybookRow>& PlaybookManager::getPlaybookList() {
     return scanRegistry();
 }
 
-const std::vector<PlaybookRow>& PlaybookManager::scanRegistry() {
+const std::vector<PlaybookRow>& PlaybookManager::scanRegistry(const QSet<QString>& written) {
     std::vector<PlaybookRow> list;
     // Kept playbooks leave the device once nobody is signed in and the stored account is gone
     // (log-out), not when only its password could not be read: unsent edits would go too.
@@ -205,7 +205,7 @@ const std::vector<PlaybookRow>& PlaybookManager::scanRegistry() {
             m_registry.clearShared(row.id);
             row.shared = false;
         }
-        if (!holdsData(m_files.path(row.filename))) {
+        if (!written.contains(row.filename) && !holdsData(m_files.path(row.filename))) {
             QFile::remove(m_files.path(row.filename));
             m_registry.remove(row.id);
             continue;

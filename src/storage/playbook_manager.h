@@ -84,7 +84,8 @@ public:
     void logOut();
     void closeSettingsDb() { m_settings.close(); }
 
-    const std::vector<PlaybookRow>& scanRegistry();
+    // `written`: files just written whole (by a synchronisation), which the scan need not open.
+    const std::vector<PlaybookRow>& scanRegistry(const QSet<QString>& written = {});
     qint64 registerPlaybook(const Playbook& playbook, bool synchronised);
     // The same from a playbook's record (the service list's), under `name` in `filename`,
     // without building the document.

@@ -303,9 +303,12 @@ void FullSync::registerAnswered() {
     });
     bool placed = false;
     for (Placing& p : placing) {
-        placed = placed || p.placed;
-        if (p.placed) continue;
         Answered& a = *p.answered;
+        if (p.placed) {
+            placed = true;
+            m_placed.insert(a.written->filename);
+            continue;
+        }
         debug::consolePrint(
             QStringLiteral("(E) Can't place the downloaded playbook '%1'").arg(a.written->name));
         QFile::remove(a.staged);
@@ -376,7 +379,7 @@ void FullSync::end(const SyncResult& result, bool tidy) {
                 networkId && !listedIds.contains(*networkId))
                 vanished.push_back(entry.id);
         for (qint64 id : vanished) m_sync.m_playbooks.deletePlaybook(id, true);
-        m_sync.m_playbooks.scanRegistry();
+        m_sync.m_playbooks.scanRegistry(m_placed);
     }
     // The downloads' handler keeps this run alive: it goes, with their workers.
     auto keep = shared_from_this();

@@ -92,4 +92,5 @@ private:
     std::vector<Answered> m_answered;
     QSet<QString> m_claimed;        // the files the downloads of this run will take
     QSet<QString> m_registryFiles;  // the files the registry named when the list came
+    QSet<QString> m_placed;         // the files this run's downloads were placed in
 };
