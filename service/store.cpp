@@ -208,54 +208,57 @@ Store::Store(QString address)
 }
 
 Store::~Store() {
-    {
-        std::lock_guard lock(m_writerLock);
-        m_writerStopping = true;
-    }
-    m_writerWanted.notify_one();
-    if (m_writer.joinable()) m_writer.join();
-    {
-        std::lock_guard lock(m_checkpointLock);
-        m_stopping = true;
-    }
-    m_checkpointWanted.notify_one();
-    if (m_checkpointer.joinable()) m_checkpointer.join();
+    m_writer.stop();
+    m_checkpointer.stop();
     // Threads of the server have ended by now; this thread's connection goes with the store.
     t_connections.erase(m_serial);
+}
+
+void Store::Helper::ask() {
+    {
+        std::lock_guard lock(m_lock);
+        if (m_stopping) return;
+        m_due = true;
+        if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
+    }
+    m_asked.notify_one();
+}
+
+void Store::Helper::run() {
+    for (;;) {
+        {
+            std::unique_lock lock(m_lock);
+            m_asked.wait(lock, [this] { return m_due || m_stopping; });
+            if (m_stopping) return;
+            m_due = false;
+        }
+        m_job();
+    }
+}
+
+void Store::Helper::stop() {
+    {
+        std::lock_guard lock(m_lock);
+        m_stopping = true;
+    }
+    m_asked.notify_one();
+    if (m_thread.joinable()) m_thread.join();
 }
 
 int Store::logGrew(void* store, sqlite3*, const char*, int frames) {
     auto* self = static_cast<Store*>(store);
     self->m_logFrames.store(frames, std::memory_order_relaxed);
-    if (frames >= kCheckpointFrames) self->wantCheckpoint();
+    if (frames >= kCheckpointFrames) self->m_checkpointer.ask();
     return SQLITE_OK;
 }
 
-void Store::wantCheckpoint() {
-    {
-        std::lock_guard lock(m_checkpointLock);
-        if (m_stopping) return;
-        m_checkpointDue = true;
-        if (!m_checkpointer.joinable()) m_checkpointer = std::thread([this] { checkpoints(); });
-    }
-    m_checkpointWanted.notify_one();
-}
-
-void Store::checkpoints() {
-    for (;;) {
-        {
-            std::unique_lock lock(m_checkpointLock);
-            m_checkpointWanted.wait(lock, [this] { return m_checkpointDue || m_stopping; });
-            if (m_stopping) return;
-            m_checkpointDue = false;
-        }
-        try {
-            // Copies what no reader still needs from the log, without waiting for anyone.
-            std::lock_guard running(m_checkpointRunning);
-            select(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
-        } catch (const StoreError& e) {
-            std::fprintf(stderr, "(W) a checkpoint of the database failed: %s\n", e.what());
-        }
+void Store::checkpoint() {
+    try {
+        // Copies what no reader still needs from the log, without waiting for anyone.
+        std::lock_guard running(m_checkpointRunning);
+        select(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    } catch (const StoreError& e) {
+        std::fprintf(stderr, "(W) a checkpoint of the database failed: %s\n", e.what());
     }
 }
 
@@ -482,46 +485,29 @@ void Store::write(const std::function<void()>& work) {
         const bool queued = !m_queue.empty();
         if (!queued) m_leading = false;
         lock.unlock();
-        if (queued) wakeWriter();
+        if (queued) m_writer.ask();
     }
     if (turn.error) std::rethrow_exception(turn.error);
 }
 
-void Store::wakeWriter() {
-    {
-        std::lock_guard lock(m_writerLock);
-        m_writerDue = true;
-        if (!m_writer.joinable()) m_writer = std::thread([this] { writes(); });
-    }
-    m_writerWanted.notify_one();
-}
-
-void Store::writes() {
+void Store::writeQueued() {
     for (;;) {
+        std::vector<Turn*> batch;
         {
-            std::unique_lock lock(m_writerLock);
-            m_writerWanted.wait(lock, [this] { return m_writerDue || m_writerStopping; });
-            if (!m_writerDue) return;
-            m_writerDue = false;
-        }
-        for (;;) {
-            std::vector<Turn*> batch;
-            {
-                std::lock_guard lock(m_queueLock);
-                batch.swap(m_queue);
-                if (batch.empty()) {
-                    m_leading = false;
-                    break;
-                }
+            std::lock_guard lock(m_queueLock);
+            batch.swap(m_queue);
+            if (batch.empty()) {
+                m_leading = false;
+                return;
             }
-            if (m_logFrames.load(std::memory_order_relaxed) >= kMostLogFrames) restartLog();
-            runTogether(batch);
-            // The turns wake one another as a tree: the writer goes on after one wake-up.
-            for (size_t i = 0; i < batch.size(); ++i)
-                for (size_t k = 0; k < 2; ++k)
-                    if (2 * i + 1 + k < batch.size()) batch[i]->wakes[k] = batch[2 * i + 1 + k];
-            batch.front()->finish();
         }
+        if (m_logFrames.load(std::memory_order_relaxed) >= kMostLogFrames) restartLog();
+        runTogether(batch);
+        // The turns wake one another as a tree: the writer goes on after one wake-up.
+        for (size_t i = 0; i < batch.size(); ++i)
+            for (size_t k = 0; k < 2; ++k)
+                if (2 * i + 1 + k < batch.size()) batch[i]->wakes[k] = batch[2 * i + 1 + k];
+        batch.front()->finish();
     }
 }
 
