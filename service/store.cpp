@@ -38,14 +38,20 @@ constexpr int kMostLogFrames = 16384;
 
 // A worker thread's connection to one store, and the statements prepared on it, kept as long as
 // the connection (the SQL texts are a fixed set). Closed when the thread ends or the store goes.
+// SQLite's statements are run on its own interface, past QtSql, whose binding of each value
+// (a name made and looked up per value) cost more than the statement itself; QtSql opens and
+// closes the connection.
 struct StoreConnection {
     QString name;
     QSqlDatabase db;
-    bool sqlite = false;
-    int reading = 0;  // depth of Store::read
+    sqlite3* sqlite = nullptr;  // the handle of an SQLite connection
+    int reading = 0;            // depth of Store::read
+    bool writing = false;       // in a write transaction, whose reads see its own state
     std::unordered_map<QString, QSqlQuery> prepared;
+    std::unordered_map<QString, sqlite3_stmt*> statements;
     ~StoreConnection() {
         prepared.clear();
+        for (const auto& [sql, statement] : statements) sqlite3_finalize(statement);
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
@@ -161,9 +167,107 @@ const std::vector<std::vector<Step>> kMigrations = {
     },
 };
 
-// The statement of `sql`, prepared once per connection, run with `values`; the caller reads
-// its result and finishes it (a statement left open would hold SQLite's read snapshot).
-QSqlQuery& run(StoreConnection& connection, const QString& sql, const QVariantList& values) {
+// A null text or bytes is bound as NULL, as QtSql binds it.
+bool isNullValue(const QVariant& value) {
+    if (value.isNull()) return true;
+    if (value.metaType().id() == QMetaType::QString) return value.toString().isNull();
+    if (value.metaType().id() == QMetaType::QByteArray) return value.toByteArray().isNull();
+    return false;
+}
+
+QVariant columnOf(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_INTEGER:
+            return QVariant(qint64(sqlite3_column_int64(statement, column)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(statement, column));
+        case SQLITE_TEXT:
+            return QVariant(QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                sqlite3_column_bytes(statement, column)));
+        case SQLITE_BLOB: {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
+            return QVariant(QByteArray(bytes, sqlite3_column_bytes(statement, column)));
+        }
+        default:
+            return QVariant();
+    }
+}
+
+// `sql` with `values` on SQLite, its rows (up to `most`) into `rows`; the rows it changed. The
+// statement is prepared once per connection, run to its end and reset after each use (a
+// statement left open would hold the read snapshot).
+int runSqlite(StoreConnection& connection, const QString& sql, const QVariantList& values,
+              std::vector<Row>* rows, size_t most) {
+    sqlite3* db = connection.sqlite;
+    auto it = connection.statements.find(sql);
+    if (it == connection.statements.end()) {
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt* made = nullptr;
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &made, nullptr) !=
+            SQLITE_OK) {
+            sqlite3_finalize(made);
+            throw StoreError(sqlite3_errmsg(db));
+        }
+        it = connection.statements.emplace(sql, made).first;
+    }
+    sqlite3_stmt* statement = it->second;
+    // Texts and bytes stay here until the statement is reset and its values cleared.
+    std::vector<QByteArray> kept;
+    kept.reserve(size_t(values.size()));
+    int bound = SQLITE_OK;
+    for (int i = 0; i < int(values.size()) && bound == SQLITE_OK; ++i) {
+        const QVariant& value = values[i];
+        switch (isNullValue(value) ? QMetaType::UnknownType : value.metaType().id()) {
+            case QMetaType::UnknownType:
+                bound = sqlite3_bind_null(statement, i + 1);
+                break;
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Long:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+                bound = sqlite3_bind_int64(statement, i + 1, value.toLongLong());
+                break;
+            case QMetaType::Double:
+                bound = sqlite3_bind_double(statement, i + 1, value.toDouble());
+                break;
+            case QMetaType::QByteArray:
+                kept.push_back(value.toByteArray());
+                bound = sqlite3_bind_blob64(statement, i + 1, kept.back().constData(),
+                                            sqlite3_uint64(kept.back().size()), SQLITE_STATIC);
+                break;
+            default:
+                kept.push_back(value.toString().toUtf8());
+                bound = sqlite3_bind_text64(statement, i + 1, kept.back().constData(),
+                                            sqlite3_uint64(kept.back().size()), SQLITE_STATIC,
+                                            SQLITE_UTF8);
+                break;
+        }
+    }
+    int step = bound == SQLITE_OK ? sqlite3_step(statement) : bound;
+    const int columns = sqlite3_column_count(statement);
+    while (step == SQLITE_ROW) {
+        if (rows && rows->size() < most) {
+            Row row;
+            row.reserve(size_t(columns));
+            for (int c = 0; c < columns; ++c) row.push_back(columnOf(statement, c));
+            rows->push_back(std::move(row));
+        }
+        step = sqlite3_step(statement);
+    }
+    const std::string error = step == SQLITE_DONE ? std::string() : sqlite3_errmsg(db);
+    const int changed = sqlite3_stmt_readonly(statement) ? 0 : sqlite3_changes(db);
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (step != SQLITE_DONE) throw StoreError(error);
+    return changed;
+}
+
+// The same on PostgreSQL through QtSql, the statement prepared once per connection.
+int runQt(StoreConnection& connection, const QString& sql, const QVariantList& values,
+          std::vector<Row>* rows, size_t most) {
     auto& prepared = connection.prepared;
     auto it = prepared.find(sql);
     const bool fresh = it == prepared.end();
@@ -173,9 +277,8 @@ QSqlQuery& run(StoreConnection& connection, const QString& sql, const QVariantLi
     }
     QSqlQuery& query = it->second;
     // PostgreSQL prepares no DDL or transaction statements; those carry no values anyway.
-    // SQLite prepares them too, so that BEGIN, COMMIT and savepoints are not parsed each time.
     bool done = false;
-    if (values.isEmpty() && !connection.sqlite) {
+    if (values.isEmpty()) {
         done = query.exec(sql);
     } else if (!fresh || query.prepare(sql)) {
         for (qsizetype i = 0; i < values.size(); ++i) query.bindValue(int(i), values[i]);
@@ -186,11 +289,26 @@ QSqlQuery& run(StoreConnection& connection, const QString& sql, const QVariantLi
         prepared.erase(it);
         throw StoreError(error);
     }
-    return query;
+    const int columns = query.record().count();
+    while (rows && rows->size() < most && query.next()) {
+        Row row;
+        row.reserve(size_t(columns));
+        for (int c = 0; c < columns; ++c) row.push_back(query.value(c));
+        rows->push_back(std::move(row));
+    }
+    const int changed = query.numRowsAffected();
+    query.finish();
+    return changed;
+}
+
+int run(StoreConnection& connection, const QString& sql, const QVariantList& values,
+        std::vector<Row>* rows = nullptr, size_t most = SIZE_MAX) {
+    return connection.sqlite ? runSqlite(connection, sql, values, rows, most)
+                             : runQt(connection, sql, values, rows, most);
 }
 
 void runOnly(StoreConnection& connection, const QString& sql) {
-    run(connection, sql, {}).finish();
+    run(connection, sql, {});
 }
 
 }  // namespace
@@ -280,7 +398,6 @@ StoreConnection& Store::connection() {
     if (it != t_connections.end()) return *it->second;
     auto made = std::make_unique<StoreConnection>();
     made->name = QStringLiteral("vantrel-network-%1-%2").arg(m_serial).arg(threadTag());
-    made->sqlite = !m_postgres;
     QSqlDatabase& db = made->db;
     if (m_postgres) {
         const QUrl url(m_address);
@@ -299,21 +416,20 @@ StoreConnection& Store::connection() {
     StoreConnection& connection = *t_connections.emplace(m_serial, std::move(made)).first->second;
     if (!db.open()) throw StoreError(db.lastError().text().toStdString());
     if (!m_postgres) {
+        const QVariant handle = db.driver()->handle();
+        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+            throw StoreError("the SQLite driver gives no handle");
+        connection.sqlite = *static_cast<sqlite3* const*>(handle.constData());
+        if (!connection.sqlite) throw StoreError("the SQLite driver gives no handle");
         runOnly(connection, QStringLiteral("PRAGMA journal_mode=WAL"));
         runOnly(connection, QStringLiteral("PRAGMA synchronous=NORMAL"));
         // No memory map: each read transaction that finds the log changed by another
         // connection unmaps it, which stalls every thread of the process.
         runOnly(connection, QStringLiteral("PRAGMA mmap_size=0"));
         runOnly(connection, QStringLiteral("PRAGMA foreign_keys=ON"));
-        // Checkpoints off the commit (see logGrew); should the handle not be had, in the
-        // commit every 64 MiB of log.
-        const QVariant handle = db.driver()->handle();
-        sqlite3* raw = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-                           ? *static_cast<sqlite3* const*>(handle.constData())
-                           : nullptr;
-        runOnly(connection, raw ? QStringLiteral("PRAGMA wal_autocheckpoint=0")
-                                : QStringLiteral("PRAGMA wal_autocheckpoint=16384"));
-        if (raw) sqlite3_wal_hook(raw, &Store::logGrew, this);
+        // Checkpoints off the commit (see logGrew).
+        runOnly(connection, QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+        sqlite3_wal_hook(connection.sqlite, &Store::logGrew, this);
     }
     return connection;
 }
@@ -366,16 +482,8 @@ void Store::migrate(int upToVersion) {
 }
 
 std::vector<Row> Store::select(const QString& sql, const QVariantList& values) {
-    QSqlQuery& query = run(connection(), sql, values);
     std::vector<Row> rows;
-    const int columns = query.record().count();
-    while (query.next()) {
-        Row row;
-        row.reserve(size_t(columns));
-        for (int c = 0; c < columns; ++c) row.push_back(query.value(c));
-        rows.push_back(std::move(row));
-    }
-    query.finish();  // a statement left open would hold SQLite's read snapshot
+    run(connection(), sql, values, &rows);
     return rows;
 }
 
@@ -386,28 +494,26 @@ std::optional<Row> Store::selectOne(const QString& sql, const QVariantList& valu
 }
 
 int Store::exec(const QString& sql, const QVariantList& values) {
-    QSqlQuery& query = run(connection(), sql, values);
-    const int changed = query.numRowsAffected();
-    query.finish();
-    return changed;
+    return run(connection(), sql, values);
 }
 
 qint64 Store::insert(const QString& sql, const QVariantList& values) {
-    QSqlQuery& query = run(connection(), sql, values);
-    const bool returned = query.next();
-    const qint64 id = returned ? query.value(0).toLongLong() : 0;
-    query.finish();
-    if (!returned) throw StoreError("the insert returned no id");
-    return id;
+    std::vector<Row> rows;
+    run(connection(), sql, values, &rows, 1);
+    if (rows.empty() || rows.front().empty()) throw StoreError("the insert returned no id");
+    return rows.front().front().toLongLong();
 }
 
 void Store::transaction(const std::function<void()>& work) {
     StoreConnection& db = connection();
     runOnly(db, m_postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+    db.writing = true;
     try {
         work();
+        db.writing = false;
         runOnly(db, QStringLiteral("COMMIT"));
     } catch (...) {
+        db.writing = false;
         try {
             runOnly(db, QStringLiteral("ROLLBACK"));
         } catch (const StoreError&) {
@@ -420,7 +526,7 @@ void Store::transaction(const std::function<void()>& work) {
 void Store::read(const std::function<void()>& work) {
     if (m_postgres) return work();
     StoreConnection& db = connection();
-    if (db.reading > 0) return work();
+    if (db.reading > 0 || db.writing) return work();
     runOnly(db, QStringLiteral("BEGIN"));
     ++db.reading;
     const auto end = [&] {

@@ -55,7 +55,8 @@ public:
 
     // Runs the reads of `work` in one read transaction on SQLite: one snapshot, begun once (a
     // snapshot begun after another connection wrote starts with an empty page cache). Left as
-    // single statements on PostgreSQL. May be nested; no write may run inside it.
+    // single statements on PostgreSQL. May be nested, or run inside a write (whose reads it
+    // then are); no write may run inside it.
     void read(const std::function<void()>& work);
 
     // Runs `work` in one transaction that holds the write lock from its start, so that a
