@@ -35,45 +35,57 @@ public:
             pending = it->second.pending;
         }
         std::optional<rows::Assembled> after = rows::patched(before, pending);
-        std::lock_guard lock(shard.mutex);
-        auto it = shard.entries.find(id);
-        const bool same = it != shard.entries.end() && it->second.revision == revision;
-        if (same) {
-            count(shard, -cost(it->second));
-            shard.entries.erase(it);
+        bool over = false;
+        {
+            std::lock_guard lock(shard.mutex);
+            auto it = shard.entries.find(id);
+            const bool same = it != shard.entries.end() && it->second.revision == revision;
+            if (same) {
+                count(shard, -cost(it->second));
+                shard.entries.erase(it);
+            }
+            if (same && after) over = insert(shard, id, {revision, after->body, after->spans, {}});
         }
+        if (over) makeRoom(shard);
         if (!after) return std::nullopt;
-        if (same) insert(shard, id, {revision, after->body, after->spans, {}});
         return after->body;
     }
 
     void put(qint64 id, qint64 revision, const QByteArray& body, rows::Spans spans = {}) {
         Shard& shard = m_shards[size_t(id) % kShards];
-        std::lock_guard lock(shard.mutex);
-        auto it = shard.entries.find(id);
-        if (it != shard.entries.end()) {
-            if (it->second.revision > revision) return;
-            count(shard, -cost(it->second));
-            shard.entries.erase(it);
+        bool over = false;
+        {
+            std::lock_guard lock(shard.mutex);
+            auto it = shard.entries.find(id);
+            if (it != shard.entries.end()) {
+                if (it->second.revision > revision) return;
+                count(shard, -cost(it->second));
+                shard.entries.erase(it);
+            }
+            over = insert(shard, id, {revision, body, std::move(spans), {}});
         }
-        insert(shard, id, {revision, body, std::move(spans), {}});
+        if (over) makeRoom(shard);
     }
 
     // The body of `from` with `rewrites` stands for `to`; they are put in when it is read.
     // False when the cache has not the body of `from` with its spans.
     bool rewrite(qint64 id, qint64 from, qint64 to, const rows::Rewrites& rewrites) {
         Shard& shard = m_shards[size_t(id) % kShards];
-        std::lock_guard lock(shard.mutex);
-        auto it = shard.entries.find(id);
-        if (it == shard.entries.end() || it->second.revision != from || !it->second.spans)
-            return false;
-        Entry& entry = it->second;
-        count(shard, -cost(entry));
-        entry.revision = to;
-        for (const auto& [position, text] : rewrites) entry.pending[position] = text;
-        Entry moved = std::move(entry);
-        shard.entries.erase(it);
-        insert(shard, id, std::move(moved));
+        bool over = false;
+        {
+            std::lock_guard lock(shard.mutex);
+            auto it = shard.entries.find(id);
+            if (it == shard.entries.end() || it->second.revision != from || !it->second.spans)
+                return false;
+            Entry& entry = it->second;
+            count(shard, -cost(entry));
+            entry.revision = to;
+            for (const auto& [position, text] : rewrites) entry.pending[position] = text;
+            Entry moved = std::move(entry);
+            shard.entries.erase(it);
+            over = insert(shard, id, std::move(moved));
+        }
+        if (over) makeRoom(shard);
         return true;
     }
 
@@ -116,19 +128,31 @@ private:
         shard.bytes += bytes;
         m_bytes += bytes;
     }
-    void insert(Shard& shard, qint64 id, Entry entry) {
+    // True when the shards hold more than the bound now: the caller makes room, without this
+    // shard's lock (shards are locked one at a time).
+    bool insert(Shard& shard, qint64 id, Entry entry) {
         const qsizetype bytes = cost(entry);
-        if (bytes > m_maxBytes) return;
+        if (bytes > m_maxBytes) return false;
+        // Crude but bounded; the database has everything. This shard first.
         if (m_bytes + bytes > m_maxBytes) {
-            // Crude but bounded; the database has everything. Left out when the other shards
-            // hold too much still.
             m_bytes -= shard.bytes;
             shard.bytes = 0;
             shard.entries.clear();
-            if (m_bytes + bytes > m_maxBytes) return;
         }
         count(shard, bytes);
         shard.entries[id] = std::move(entry);
+        return m_bytes > m_maxBytes;
+    }
+    // Empties other shards until all hold no more than the bound.
+    void makeRoom(Shard& kept) {
+        for (Shard& shard : m_shards) {
+            if (m_bytes <= m_maxBytes) return;
+            if (&shard == &kept) continue;
+            std::lock_guard lock(shard.mutex);
+            m_bytes -= shard.bytes;
+            shard.bytes = 0;
+            shard.entries.clear();
+        }
     }
     Shard m_shards[kShards];
     std::atomic<qsizetype> m_bytes{0};  // in all shards
