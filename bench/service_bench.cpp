@@ -1,7 +1,8 @@
 // Requests per second and p99 latency of vantrel-network's `get` and `update` of a large
 // playbook, at 1 and 50 concurrent clients over loopback HTTP, against nginx serving the same
 // bytes as a static file (the practical limit of this machine and client); and the time of the
-// stored merge as a change set grows.
+// stored merge as a change set grows. VANTREL_BENCH_POSTGRES_URL runs the service on that
+// (empty) PostgreSQL database instead of SQLite.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -127,6 +128,10 @@ struct World {
         config.port = 0;
         config.appIds = {QString::fromLatin1(kAppId)};
         config.database = dir.filePath(QStringLiteral("network.db"));
+        // An empty PostgreSQL database instead, when one is named.
+        if (const QString postgres = qEnvironmentVariable("VANTREL_BENCH_POSTGRES_URL");
+            !postgres.isEmpty())
+            config.database = postgres;
         config.passwordHashing = QStringLiteral("minimal");
         config.threads = 64;
         config.maxConnectionsPerAddress = 0;  // 50 clients on one loopback address

@@ -21,6 +21,7 @@
 
 #include "account_key.h"
 #include "play_rows.h"
+#include "sqlite_statements.h"
 
 namespace service {
 namespace {
@@ -38,14 +39,18 @@ constexpr int kMostLogFrames = 16384;
 
 // A worker thread's connection to one store, and the statements prepared on it, kept as long as
 // the connection (the SQL texts are a fixed set). Closed when the thread ends or the store goes.
+// SQLite's statements run on its own interface (see SqliteStatements), PostgreSQL's on QtSql.
 struct StoreConnection {
     QString name;
     QSqlDatabase db;
-    bool sqlite = false;
-    int reading = 0;  // depth of Store::read
+    sqlite3* sqlite = nullptr;  // the handle of an SQLite connection
+    int reading = 0;            // depth of Store::read
+    bool writing = false;       // in a write transaction, whose reads see its own state
     std::unordered_map<QString, QSqlQuery> prepared;
+    std::unique_ptr<SqliteStatements> statements;
     ~StoreConnection() {
         prepared.clear();
+        statements.reset();
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
@@ -161,9 +166,9 @@ const std::vector<std::vector<Step>> kMigrations = {
     },
 };
 
-// The statement of `sql`, prepared once per connection, run with `values`; the caller reads
-// its result and finishes it (a statement left open would hold SQLite's read snapshot).
-QSqlQuery& run(StoreConnection& connection, const QString& sql, const QVariantList& values) {
+// The same on PostgreSQL through QtSql, the statement prepared once per connection.
+int runQt(StoreConnection& connection, const QString& sql, const QVariantList& values,
+          std::vector<Row>* rows, size_t most) {
     auto& prepared = connection.prepared;
     auto it = prepared.find(sql);
     const bool fresh = it == prepared.end();
@@ -173,9 +178,8 @@ QSqlQuery& run(StoreConnection& connection, const QString& sql, const QVariantLi
     }
     QSqlQuery& query = it->second;
     // PostgreSQL prepares no DDL or transaction statements; those carry no values anyway.
-    // SQLite prepares them too, so that BEGIN, COMMIT and savepoints are not parsed each time.
     bool done = false;
-    if (values.isEmpty() && !connection.sqlite) {
+    if (values.isEmpty()) {
         done = query.exec(sql);
     } else if (!fresh || query.prepare(sql)) {
         for (qsizetype i = 0; i < values.size(); ++i) query.bindValue(int(i), values[i]);
@@ -186,11 +190,26 @@ QSqlQuery& run(StoreConnection& connection, const QString& sql, const QVariantLi
         prepared.erase(it);
         throw StoreError(error);
     }
-    return query;
+    const int columns = query.record().count();
+    while (rows && rows->size() < most && query.next()) {
+        Row row;
+        row.reserve(size_t(columns));
+        for (int c = 0; c < columns; ++c) row.push_back(query.value(c));
+        rows->push_back(std::move(row));
+    }
+    const int changed = query.numRowsAffected();
+    query.finish();
+    return changed;
+}
+
+int run(StoreConnection& connection, const QString& sql, const QVariantList& values,
+        std::vector<Row>* rows = nullptr, size_t most = SIZE_MAX) {
+    return connection.statements ? connection.statements->run(sql, values, rows, most)
+                                 : runQt(connection, sql, values, rows, most);
 }
 
 void runOnly(StoreConnection& connection, const QString& sql) {
-    run(connection, sql, {}).finish();
+    run(connection, sql, {});
 }
 
 }  // namespace
@@ -208,54 +227,57 @@ Store::Store(QString address)
 }
 
 Store::~Store() {
-    {
-        std::lock_guard lock(m_writerLock);
-        m_writerStopping = true;
-    }
-    m_writerWanted.notify_one();
-    if (m_writer.joinable()) m_writer.join();
-    {
-        std::lock_guard lock(m_checkpointLock);
-        m_stopping = true;
-    }
-    m_checkpointWanted.notify_one();
-    if (m_checkpointer.joinable()) m_checkpointer.join();
+    m_writer.stop();
+    m_checkpointer.stop();
     // Threads of the server have ended by now; this thread's connection goes with the store.
     t_connections.erase(m_serial);
+}
+
+void Store::Helper::ask() {
+    {
+        std::lock_guard lock(m_lock);
+        if (m_stopping) return;
+        m_due = true;
+        if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
+    }
+    m_asked.notify_one();
+}
+
+void Store::Helper::run() {
+    for (;;) {
+        {
+            std::unique_lock lock(m_lock);
+            m_asked.wait(lock, [this] { return m_due || m_stopping; });
+            if (m_stopping) return;
+            m_due = false;
+        }
+        m_job();
+    }
+}
+
+void Store::Helper::stop() {
+    {
+        std::lock_guard lock(m_lock);
+        m_stopping = true;
+    }
+    m_asked.notify_one();
+    if (m_thread.joinable()) m_thread.join();
 }
 
 int Store::logGrew(void* store, sqlite3*, const char*, int frames) {
     auto* self = static_cast<Store*>(store);
     self->m_logFrames.store(frames, std::memory_order_relaxed);
-    if (frames >= kCheckpointFrames) self->wantCheckpoint();
+    if (frames >= kCheckpointFrames) self->m_checkpointer.ask();
     return SQLITE_OK;
 }
 
-void Store::wantCheckpoint() {
-    {
-        std::lock_guard lock(m_checkpointLock);
-        if (m_stopping) return;
-        m_checkpointDue = true;
-        if (!m_checkpointer.joinable()) m_checkpointer = std::thread([this] { checkpoints(); });
-    }
-    m_checkpointWanted.notify_one();
-}
-
-void Store::checkpoints() {
-    for (;;) {
-        {
-            std::unique_lock lock(m_checkpointLock);
-            m_checkpointWanted.wait(lock, [this] { return m_checkpointDue || m_stopping; });
-            if (m_stopping) return;
-            m_checkpointDue = false;
-        }
-        try {
-            // Copies what no reader still needs from the log, without waiting for anyone.
-            std::lock_guard running(m_checkpointRunning);
-            select(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
-        } catch (const StoreError& e) {
-            std::fprintf(stderr, "(W) a checkpoint of the database failed: %s\n", e.what());
-        }
+void Store::checkpoint() {
+    try {
+        // Copies what no reader still needs from the log, without waiting for anyone.
+        std::lock_guard running(m_checkpointRunning);
+        select(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    } catch (const StoreError& e) {
+        std::fprintf(stderr, "(W) a checkpoint of the database failed: %s\n", e.what());
     }
 }
 
@@ -277,7 +299,6 @@ StoreConnection& Store::connection() {
     if (it != t_connections.end()) return *it->second;
     auto made = std::make_unique<StoreConnection>();
     made->name = QStringLiteral("vantrel-network-%1-%2").arg(m_serial).arg(threadTag());
-    made->sqlite = !m_postgres;
     QSqlDatabase& db = made->db;
     if (m_postgres) {
         const QUrl url(m_address);
@@ -296,21 +317,21 @@ StoreConnection& Store::connection() {
     StoreConnection& connection = *t_connections.emplace(m_serial, std::move(made)).first->second;
     if (!db.open()) throw StoreError(db.lastError().text().toStdString());
     if (!m_postgres) {
+        const QVariant handle = db.driver()->handle();
+        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+            throw StoreError("the SQLite driver gives no handle");
+        connection.sqlite = *static_cast<sqlite3* const*>(handle.constData());
+        if (!connection.sqlite) throw StoreError("the SQLite driver gives no handle");
+        connection.statements = std::make_unique<SqliteStatements>(connection.sqlite);
         runOnly(connection, QStringLiteral("PRAGMA journal_mode=WAL"));
         runOnly(connection, QStringLiteral("PRAGMA synchronous=NORMAL"));
         // No memory map: each read transaction that finds the log changed by another
         // connection unmaps it, which stalls every thread of the process.
         runOnly(connection, QStringLiteral("PRAGMA mmap_size=0"));
         runOnly(connection, QStringLiteral("PRAGMA foreign_keys=ON"));
-        // Checkpoints off the commit (see logGrew); should the handle not be had, in the
-        // commit every 64 MiB of log.
-        const QVariant handle = db.driver()->handle();
-        sqlite3* raw = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-                           ? *static_cast<sqlite3* const*>(handle.constData())
-                           : nullptr;
-        runOnly(connection, raw ? QStringLiteral("PRAGMA wal_autocheckpoint=0")
-                                : QStringLiteral("PRAGMA wal_autocheckpoint=16384"));
-        if (raw) sqlite3_wal_hook(raw, &Store::logGrew, this);
+        // Checkpoints off the commit (see logGrew).
+        runOnly(connection, QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+        sqlite3_wal_hook(connection.sqlite, &Store::logGrew, this);
     }
     return connection;
 }
@@ -363,16 +384,8 @@ void Store::migrate(int upToVersion) {
 }
 
 std::vector<Row> Store::select(const QString& sql, const QVariantList& values) {
-    QSqlQuery& query = run(connection(), sql, values);
     std::vector<Row> rows;
-    const int columns = query.record().count();
-    while (query.next()) {
-        Row row;
-        row.reserve(size_t(columns));
-        for (int c = 0; c < columns; ++c) row.push_back(query.value(c));
-        rows.push_back(std::move(row));
-    }
-    query.finish();  // a statement left open would hold SQLite's read snapshot
+    run(connection(), sql, values, &rows);
     return rows;
 }
 
@@ -383,28 +396,26 @@ std::optional<Row> Store::selectOne(const QString& sql, const QVariantList& valu
 }
 
 int Store::exec(const QString& sql, const QVariantList& values) {
-    QSqlQuery& query = run(connection(), sql, values);
-    const int changed = query.numRowsAffected();
-    query.finish();
-    return changed;
+    return run(connection(), sql, values);
 }
 
 qint64 Store::insert(const QString& sql, const QVariantList& values) {
-    QSqlQuery& query = run(connection(), sql, values);
-    const bool returned = query.next();
-    const qint64 id = returned ? query.value(0).toLongLong() : 0;
-    query.finish();
-    if (!returned) throw StoreError("the insert returned no id");
-    return id;
+    std::vector<Row> rows;
+    run(connection(), sql, values, &rows, 1);
+    if (rows.empty() || rows.front().empty()) throw StoreError("the insert returned no id");
+    return rows.front().front().toLongLong();
 }
 
 void Store::transaction(const std::function<void()>& work) {
     StoreConnection& db = connection();
     runOnly(db, m_postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+    db.writing = true;
     try {
         work();
+        db.writing = false;
         runOnly(db, QStringLiteral("COMMIT"));
     } catch (...) {
+        db.writing = false;
         try {
             runOnly(db, QStringLiteral("ROLLBACK"));
         } catch (const StoreError&) {
@@ -417,7 +428,7 @@ void Store::transaction(const std::function<void()>& work) {
 void Store::read(const std::function<void()>& work) {
     if (m_postgres) return work();
     StoreConnection& db = connection();
-    if (db.reading > 0) return work();
+    if (db.reading > 0 || db.writing) return work();
     runOnly(db, QStringLiteral("BEGIN"));
     ++db.reading;
     const auto end = [&] {
@@ -482,46 +493,29 @@ void Store::write(const std::function<void()>& work) {
         const bool queued = !m_queue.empty();
         if (!queued) m_leading = false;
         lock.unlock();
-        if (queued) wakeWriter();
+        if (queued) m_writer.ask();
     }
     if (turn.error) std::rethrow_exception(turn.error);
 }
 
-void Store::wakeWriter() {
-    {
-        std::lock_guard lock(m_writerLock);
-        m_writerDue = true;
-        if (!m_writer.joinable()) m_writer = std::thread([this] { writes(); });
-    }
-    m_writerWanted.notify_one();
-}
-
-void Store::writes() {
+void Store::writeQueued() {
     for (;;) {
+        std::vector<Turn*> batch;
         {
-            std::unique_lock lock(m_writerLock);
-            m_writerWanted.wait(lock, [this] { return m_writerDue || m_writerStopping; });
-            if (!m_writerDue) return;
-            m_writerDue = false;
-        }
-        for (;;) {
-            std::vector<Turn*> batch;
-            {
-                std::lock_guard lock(m_queueLock);
-                batch.swap(m_queue);
-                if (batch.empty()) {
-                    m_leading = false;
-                    break;
-                }
+            std::lock_guard lock(m_queueLock);
+            batch.swap(m_queue);
+            if (batch.empty()) {
+                m_leading = false;
+                return;
             }
-            if (m_logFrames.load(std::memory_order_relaxed) >= kMostLogFrames) restartLog();
-            runTogether(batch);
-            // The turns wake one another as a tree: the writer goes on after one wake-up.
-            for (size_t i = 0; i < batch.size(); ++i)
-                for (size_t k = 0; k < 2; ++k)
-                    if (2 * i + 1 + k < batch.size()) batch[i]->wakes[k] = batch[2 * i + 1 + k];
-            batch.front()->finish();
         }
+        if (m_logFrames.load(std::memory_order_relaxed) >= kMostLogFrames) restartLog();
+        runTogether(batch);
+        // The turns wake one another as a tree: the writer goes on after one wake-up.
+        for (size_t i = 0; i < batch.size(); ++i)
+            for (size_t k = 0; k < 2; ++k)
+                if (2 * i + 1 + k < batch.size()) batch[i]->wakes[k] = batch[2 * i + 1 + k];
+        batch.front()->finish();
     }
 }
 

@@ -55,7 +55,8 @@ public:
 
     // Runs the reads of `work` in one read transaction on SQLite: one snapshot, begun once (a
     // snapshot begun after another connection wrote starts with an empty page cache). Left as
-    // single statements on PostgreSQL. May be nested; no write may run inside it.
+    // single statements on PostgreSQL. May be nested, or run inside a write (whose reads it
+    // then are); no write may run inside it.
     void read(const std::function<void()>& work);
 
     // Runs `work` in one transaction that holds the write lock from its start, so that a
@@ -86,36 +87,44 @@ private:
     void runTogether(const std::vector<Turn*>& batch);
     // The store's writer: runs the writes that queue up while one runs, one transaction after
     // another on its own connection, whose page cache stays valid between them.
-    void wakeWriter();
-    void writes();
+    void writeQueued();
+
+    // A thread of the store's own that runs `job` when asked (once for any number of asks
+    // meanwhile); started on the first ask, ended by stop().
+    class Helper {
+    public:
+        explicit Helper(std::function<void()> job) : m_job(std::move(job)) {}
+        ~Helper() { stop(); }
+        void ask();
+        void stop();
+
+    private:
+        void run();
+        std::function<void()> m_job;
+        std::mutex m_lock;
+        std::condition_variable m_asked;
+        bool m_due = false;
+        bool m_stopping = false;
+        std::thread m_thread;
+    };
 
     // SQLite's log is copied into the database file (a checkpoint, which syncs both) by a
     // thread of the store's own, so that writers do not wait for it; a writer does it only
     // when the log has grown past a bound all the same.
     static int logGrew(void* store, sqlite3* db, const char* name, int frames);
-    void wantCheckpoint();
-    void checkpoints();
+    void checkpoint();
     void restartLog();
 
     QString m_address;
     bool m_postgres = false;
     int m_serial;  // tells this store's connections from those of other stores
     std::mutex m_queueLock;
-    std::vector<Turn*> m_queue;  // writes for the next transaction
-    bool m_leading = false;      // a write runs, and then the writer while writes are queued
-    std::mutex m_writerLock;
-    std::condition_variable m_writerWanted;
-    bool m_writerDue = false;
-    bool m_writerStopping = false;
-    std::thread m_writer;  // started when writes first queue up
-
+    std::vector<Turn*> m_queue;       // writes for the next transaction
+    bool m_leading = false;           // a write runs, and then the writer while writes are queued
     std::atomic<int> m_logFrames{0};  // in SQLite's log after the last commit
-    std::mutex m_checkpointLock;
-    std::mutex m_checkpointRunning;  // one checkpoint at a time
-    std::condition_variable m_checkpointWanted;
-    bool m_checkpointDue = false;
-    bool m_stopping = false;
-    std::thread m_checkpointer;  // started when the log first needs a checkpoint
+    std::mutex m_checkpointRunning;   // one checkpoint at a time
+    Helper m_writer{[this] { writeQueued(); }};
+    Helper m_checkpointer{[this] { checkpoint(); }};
 };
 
 }  // namespace service
