@@ -21,7 +21,6 @@
 
 #include "account_key.h"
 #include "play_rows.h"
-#include "sqlite_statements.h"
 
 namespace service {
 namespace {
@@ -39,7 +38,6 @@ constexpr int kMostLogFrames = 16384;
 
 // A worker thread's connection to one store, and the statements prepared on it, kept as long as
 // the connection (the SQL texts are a fixed set). Closed when the thread ends or the store goes.
-// SQLite's statements run on its own interface (see SqliteStatements), PostgreSQL's on QtSql.
 struct StoreConnection {
     QString name;
     QSqlDatabase db;
@@ -47,10 +45,8 @@ struct StoreConnection {
     int reading = 0;            // depth of Store::read
     bool writing = false;       // in a write transaction, whose reads see its own state
     std::unordered_map<QString, QSqlQuery> prepared;
-    std::unique_ptr<SqliteStatements> statements;
     ~StoreConnection() {
         prepared.clear();
-        statements.reset();
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
@@ -166,9 +162,11 @@ const std::vector<std::vector<Step>> kMigrations = {
     },
 };
 
-// The same on PostgreSQL through QtSql, the statement prepared once per connection.
-int runQt(StoreConnection& connection, const QString& sql, const QVariantList& values,
-          std::vector<Row>* rows, size_t most) {
+// `sql` with `values`, its rows (up to `most`) into `rows`; the rows it changed. The statement is
+// prepared once per connection and finished after each use (a statement left open would hold
+// SQLite's read snapshot).
+int run(StoreConnection& connection, const QString& sql, const QVariantList& values,
+        std::vector<Row>* rows = nullptr, size_t most = SIZE_MAX) {
     auto& prepared = connection.prepared;
     auto it = prepared.find(sql);
     const bool fresh = it == prepared.end();
@@ -178,8 +176,9 @@ int runQt(StoreConnection& connection, const QString& sql, const QVariantList& v
     }
     QSqlQuery& query = it->second;
     // PostgreSQL prepares no DDL or transaction statements; those carry no values anyway.
+    // SQLite prepares them too, so that BEGIN, COMMIT and savepoints are not parsed each time.
     bool done = false;
-    if (values.isEmpty()) {
+    if (values.isEmpty() && !connection.sqlite) {
         done = query.exec(sql);
     } else if (!fresh || query.prepare(sql)) {
         for (qsizetype i = 0; i < values.size(); ++i) query.bindValue(int(i), values[i]);
@@ -200,12 +199,6 @@ int runQt(StoreConnection& connection, const QString& sql, const QVariantList& v
     const int changed = query.numRowsAffected();
     query.finish();
     return changed;
-}
-
-int run(StoreConnection& connection, const QString& sql, const QVariantList& values,
-        std::vector<Row>* rows = nullptr, size_t most = SIZE_MAX) {
-    return connection.statements ? connection.statements->run(sql, values, rows, most)
-                                 : runQt(connection, sql, values, rows, most);
 }
 
 void runOnly(StoreConnection& connection, const QString& sql) {
@@ -322,7 +315,6 @@ StoreConnection& Store::connection() {
             throw StoreError("the SQLite driver gives no handle");
         connection.sqlite = *static_cast<sqlite3* const*>(handle.constData());
         if (!connection.sqlite) throw StoreError("the SQLite driver gives no handle");
-        connection.statements = std::make_unique<SqliteStatements>(connection.sqlite);
         runOnly(connection, QStringLiteral("PRAGMA journal_mode=WAL"));
         runOnly(connection, QStringLiteral("PRAGMA synchronous=NORMAL"));
         // No memory map: each read transaction that finds the log changed by another
