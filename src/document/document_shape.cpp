@@ -541,14 +541,19 @@ private:
     Json* m_scalars = nullptr;
 };
 
+// The first fault of a record of `kind` that lies `depth` levels down in a document.
+std::optional<QString> firstFault(const Json& record, Kind kind, int depth) {
+    ShapeWalk walk(false);
+    walk.record(record, kind, depth);
+    if (walk.faults.isEmpty()) return std::nullopt;
+    return walk.faults.front();
+}
+
 }  // namespace
 
 std::optional<QString> shapeError(const Json& document) {
     if (!document.is_object()) return QStringLiteral("the document is not a record");
-    ShapeWalk walk(false);
-    walk.record(document, Kind::Document, 0);
-    if (walk.faults.isEmpty()) return std::nullopt;
-    return walk.faults.front();
+    return firstFault(document, Kind::Document, 0);
 }
 
 bool isPlaybookText(std::string_view text, Json* scalars) {
@@ -580,10 +585,7 @@ QStringList repairShape(Json& document) {
 std::optional<QString> playShapeError(const Json& play) {
     if (!play.is_object()) return QStringLiteral("the play is not a record");
     // A play lies two levels down: the document, its `plays` list, the play.
-    ShapeWalk walk(false);
-    walk.record(play, Kind::Play, 2);
-    if (walk.faults.isEmpty()) return std::nullopt;
-    return walk.faults.front();
+    return firstFault(play, Kind::Play, 2);
 }
 
 }  // namespace document
