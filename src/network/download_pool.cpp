@@ -38,22 +38,6 @@ struct DownloadPool::Shared {
     void deliver();
 };
 
-namespace {
-
-std::string serverAddress(const QUrl& server) {
-    const bool tls = server.scheme() == QStringLiteral("https");
-    const QString host = server.host();
-    // An IPv6 literal goes in brackets.
-    const QString shown =
-        host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
-    return QStringLiteral("%1://%2:%3")
-        .arg(tls ? QStringLiteral("https") : QStringLiteral("http"), shown)
-        .arg(server.port(tls ? 443 : 80))
-        .toStdString();
-}
-
-}  // namespace
-
 DownloadPool::Outcome DownloadPool::Shared::fetch(httplib::Client& client,
                                                   const httplib::Headers& headers, Job job,
                                                   std::string* body) const {
@@ -87,7 +71,12 @@ void DownloadPool::Shared::prepareBody(Outcome& outcome, const std::string& body
 }
 
 void DownloadPool::Shared::work(const std::shared_ptr<Shared>& self, QThreadPool* preparing) {
-    httplib::Client client(serverAddress(options.server));
+    // Scheme, host (an IPv6 literal in brackets) and port, as the client reads them.
+    httplib::Client client(options.server
+                               .adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath |
+                                         QUrl::RemoveQuery | QUrl::RemoveFragment)
+                               .toString()
+                               .toStdString());
     const auto timeout = std::chrono::milliseconds(options.timeoutMs);
     client.set_keep_alive(true);
     client.set_tcp_nodelay(true);
