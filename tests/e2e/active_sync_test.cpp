@@ -119,10 +119,7 @@ TEST_F(ActiveSyncTest, AnEditTheServiceMergedExactlyIsConfirmedWithoutADownload)
         EXPECT_EQ(row(*d, file)["updatedAt"], Json::parse(service)["updatedAt"]);
     }
     // The device holds what the service confirmed: nothing is left to send.
-    const auto again = d->sync(QStringLiteral("active"));
-    ASSERT_FALSE(again.empty());
-    EXPECT_EQ(again.back().kind, SyncResult::Kind::failure);
-    EXPECT_TRUE(again.back().action.isEmpty()) << again.back().action.toStdString();
+    network_test::expectNothingToSend(*d);
 }
 
 TEST_F(ActiveSyncTest, AnotherDevicesChangeBetweenTwoSavesIsDownloadedAndBothEditsHold) {

@@ -269,10 +269,7 @@ TEST_F(SyncTest, AfterAnUploadTheActiveDocumentIsTheFileAndNothingIsLeftToSend) 
     EXPECT_EQ(active->filename(), QStringLiteral("Trips.json"));
     EXPECT_EQ(playNames(active->data()), (std::set<std::string>{"Slant", "Play 2"}));
     // The confirmed version is the copy taken: with no edit since, nothing goes up.
-    const auto again = d->sync(QStringLiteral("active"));
-    ASSERT_FALSE(again.empty());
-    EXPECT_EQ(again.back().kind, SyncResult::Kind::failure);
-    EXPECT_TRUE(again.back().action.isEmpty()) << again.back().action.toStdString();
+    network_test::expectNothingToSend(*d);
 }
 
 TEST_F(SyncTest, AFullSyncUploadsUnsentEditsBeforeItDownloads) {

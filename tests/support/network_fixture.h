@@ -103,6 +103,14 @@ struct Device {
     std::unique_ptr<StorageContext> context;
 };
 
+// An active synchronisation of `d` that finds nothing to send: it ends without any action.
+inline void expectNothingToSend(Device& d) {
+    const auto results = d.sync(QStringLiteral("active"));
+    ASSERT_FALSE(results.empty());
+    EXPECT_EQ(results.back().kind, SyncResult::Kind::failure);
+    EXPECT_TRUE(results.back().action.isEmpty()) << results.back().action.toStdString();
+}
+
 // Keeps `d`'s active playbook (made and saved on the device) on the service and reads the
 // playbook list again; the service's id, 0 when it failed.
 inline qint64 keepActive(Device& d) {
