@@ -157,20 +157,37 @@ OpenResult Playbook::open(const QString& path, const QString& documentsDirectory
     return {Playbook(std::move(*decoded), documentsDirectory), {}};
 }
 
+namespace {
+
+// A playbook file opened for reading; false, saying why, when it cannot be.
+bool openForReading(QFile& file) {
+    if (file.open(QIODevice::ReadOnly)) return true;
+    debug::consolePrint(QStringLiteral("(W) Can't open playbook: ") + file.errorString());
+    return false;
+}
+
+// At least two bytes, the least a document takes; false, saying so, otherwise.
+bool isLongEnough(qint64 size, const QString& path) {
+    if (size >= 2) return true;
+    debug::consolePrint(QStringLiteral("(W) Playbook doesn't contain data or data is invalid: ") +
+                        path);
+    return false;
+}
+
+}  // namespace
+
 std::optional<QByteArray> Playbook::openRaw(const QString& path,
                                             const QString& documentsDirectory) {
     QFile file(resolve(path, documentsDirectory));
-    if (!file.open(QIODevice::ReadOnly)) {
-        debug::consolePrint(QStringLiteral("(W) Can't open playbook: ") + file.errorString());
-        return std::nullopt;
-    }
+    if (!openForReading(file)) return std::nullopt;
     QByteArray bytes = file.readAll();
-    if (bytes.size() < 2) {
-        debug::consolePrint(
-            QStringLiteral("(W) Playbook doesn't contain data or data is invalid: ") + path);
-        return std::nullopt;
-    }
+    if (!isLongEnough(bytes.size(), path)) return std::nullopt;
     return bytes;
+}
+
+bool Playbook::holdsData(const QString& path, const QString& documentsDirectory) {
+    QFile file(resolve(path, documentsDirectory));
+    return openForReading(file) && isLongEnough(file.size(), path);
 }
 
 bool Playbook::save() {

@@ -50,6 +50,8 @@ public:
     // The file's text when it holds at least two characters; the `raw` form of open.
     static std::optional<QByteArray> openRaw(const QString& path,
                                              const QString& documentsDirectory);
+    // Whether openRaw would give a text, told from the file's size without reading it.
+    static bool holdsData(const QString& path, const QString& documentsDirectory);
 
     // Writes the document atomically to getFilePath(), dropping records marked deleted and
     // setting the dates; false (old file untouched) when it cannot be written. The plays'

@@ -12,22 +12,6 @@
 namespace {
 
 const QString kSessionFile = QStringLiteral("settings/session.json");
-
-// A playbook file that can be read and holds at least two bytes (the least a document takes),
-// told without reading it: the scan runs over every file after each synchronisation.
-bool holdsData(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        debug::consolePrint(QStringLiteral("(W) Can't open playbook: ") + file.errorString());
-        return false;
-    }
-    if (file.size() < 2) {
-        debug::consolePrint(
-            QStringLiteral("(W) Playbook doesn't contain data or data is invalid: ") + path);
-        return false;
-    }
-    return true;
-}
 const QString kArchive = QStringLiteral(":/data/playbooks.zip");
 
 }  // namespace
@@ -205,7 +189,8 @@ const std::vector<PlaybookRow>& PlaybookManager::scanRegistry(const QSet<QString
             m_registry.clearShared(row.id);
             row.shared = false;
         }
-        if (!written.contains(row.filename) && !holdsData(m_files.path(row.filename))) {
+        if (!written.contains(row.filename) &&
+            !document::Playbook::holdsData(row.filename, m_files.documentsDirectory())) {
             QFile::remove(m_files.path(row.filename));
             m_registry.remove(row.id);
             continue;
