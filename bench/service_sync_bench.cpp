@@ -15,10 +15,13 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
+#include <vector>
 
 #include "bench_plays.h"
 #include "runtime/timeline_driver.h"
@@ -348,8 +351,10 @@ void BM_ClientDownloadsAlone(benchmark::State& state) {
 }
 
 // What the disk alone takes for the downloads of a full synchronisation: the same number of
-// bodies (one playbook as the service sends it) checked and written as received, each synced,
-// on as many threads as there are cores, into a new documents folder. No network.
+// bodies (one playbook as the service sends it) checked and written as received, on as many
+// threads as there are cores, into a new documents folder, then renamed into place. No network.
+// Second argument 0: each file synced as it is written; 1: as the synchronisation does it, the
+// disk starts on each file at once and all are synced together before the renames.
 void BM_DurableWritesAlone(benchmark::State& state) {
     const Coach& coach = env->coaches.at(int(state.range(0)));
     httplib::Client http("127.0.0.1", env->server->port());
@@ -365,15 +370,28 @@ void BM_DurableWritesAlone(benchmark::State& state) {
         auto dir = std::make_unique<QTemporaryDir>();
         const QString fileTemplate = dir->filePath(QStringLiteral(".download-XXXXXX"));
         state.ResumeTiming();
-        std::atomic<int> written = 0;
+        const auto durable =
+            state.range(1) == 0 ? PlaybookSync::Durable::Now : PlaybookSync::Durable::Later;
+        std::vector<QString> files(coach.ids.size());
         QThreadPool pool;
         for (std::size_t i = 0; i < coach.ids.size(); ++i)
-            pool.start([&] {
-                if (PlaybookSync::writeAsReceived(body, fileTemplate).contains("file")) ++written;
+            pool.start([&, i] {
+                const Json written =
+                    PlaybookSync::writeAsReceived(body, fileTemplate, nullptr, {}, durable);
+                if (written.contains("file"))
+                    files[i] = QString::fromStdString(written["file"].get<std::string>());
             });
         pool.waitForDone();
+        std::atomic<int> placed = 0;
+        QtConcurrent::blockingMap(files, [&](const QString& file) {
+            if (!file.isEmpty() &&
+                (durable == PlaybookSync::Durable::Now || PlaybookSync::makeDurable(file)) &&
+                QFile::rename(file, file + QStringLiteral(".json")))
+                ++placed;
+        });
+        PlaybookSync::syncDirectory(dir->path());
         state.PauseTiming();
-        if (written != int(coach.ids.size())) state.SkipWithError("a write failed");
+        if (placed != int(coach.ids.size())) state.SkipWithError("a write failed");
         dir.reset();
         state.ResumeTiming();
     }
@@ -428,8 +446,10 @@ BENCHMARK(BM_ClientDownloadsAlone)
     ->UseRealTime()
     ->Iterations(10);
 BENCHMARK(BM_DurableWritesAlone)
-    ->Arg(100)
-    ->Arg(300)
+    ->Args({100, 0})
+    ->Args({300, 0})
+    ->Args({100, 1})
+    ->Args({300, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(10);

@@ -140,7 +140,8 @@ VantrelNetwork::Downloads& FullSync::downloads() {
         const QString fileTemplate = m_sync.m_files.downloadTemplate();
         m_downloads = m_sync.m_network.downloadMany(
             [fileTemplate](const QByteArray& body) {
-                return PlaybookSync::writeAsReceived(body, fileTemplate);
+                return PlaybookSync::writeAsReceived(body, fileTemplate, nullptr, {},
+                                                     PlaybookSync::Durable::Later);
             },
             [self = shared_from_this()](VantrelNetwork::Records& records) {
                 for (const auto& [item, result] : records) self->itemResult(item, result, true);
@@ -288,6 +289,7 @@ void FullSync::registerAnswered() {
         Answered* answered;
         QString path;
         qint64 networkId;
+        bool durable = false;
         bool placed = false;
     };
     std::vector<Placing> placing;
@@ -296,9 +298,13 @@ void FullSync::registerAnswered() {
         if (a.written)
             placing.push_back({&a, m_sync.m_files.path(a.written->filename),
                                jsonutil::integer(m_playbooks[a.item], "id")});
+    // The disk has been writing each download since it arrived: waiting for them all at once
+    // lets their syncs overlap, and no rename is made before every file is on the disk.
+    QtConcurrent::blockingMap(
+        placing, [](Placing& p) { p.durable = PlaybookSync::makeDurable(p.answered->staged); });
     QtConcurrent::blockingMap(placing, [&directory](Placing& p) {
-        p.placed = std::rename(QFile::encodeName(p.answered->staged).constData(),
-                               QFile::encodeName(p.path).constData()) == 0;
+        p.placed = p.durable && std::rename(QFile::encodeName(p.answered->staged).constData(),
+                                            QFile::encodeName(p.path).constData()) == 0;
         if (p.placed) confirmed_copies::keepSaved(directory, p.networkId, p.path);
     });
     bool placed = false;

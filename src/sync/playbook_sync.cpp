@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <QFile>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -15,8 +17,8 @@
 #include "sync/full_sync.h"
 
 Json PlaybookSync::writeAsReceived(const QByteArray& body, const QString& fileTemplate,
-                                   std::optional<Playbook>* read,
-                                   const QString& documentsDirectory) {
+                                   std::optional<Playbook>* read, const QString& documentsDirectory,
+                                   Durable durable) {
     const std::string_view text(body.constData(), std::size_t(body.size()));
     // Most bodies are checked in one pass over the bytes, without a tree; the others (and a
     // caller that keeps the document) get the tree, its verdict and its reason.
@@ -41,14 +43,26 @@ Json PlaybookSync::writeAsReceived(const QByteArray& body, const QString& fileTe
     parsed.reset();
     QTemporaryFile file(fileTemplate);
     file.setAutoRemove(false);
-    if (!file.open() || file.write(body) != body.size() || !file.flush() ||
-        ::fdatasync(file.handle()) != 0) {
-        prepared["unwritten"] = file.errorString().toStdString();
+    const bool written = file.open() && file.write(body) == body.size() && file.flush();
+    if (!written || (durable == Durable::Now && ::fdatasync(file.handle()) != 0)) {
+        prepared["unwritten"] = written ? std::strerror(errno) : file.errorString().toStdString();
         file.remove();
         return prepared;
     }
+#ifdef __linux__
+    // Only starts the writing; makeDurable waits for it.
+    if (durable == Durable::Later) ::sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
     prepared["file"] = file.fileName().toStdString();
     return prepared;
+}
+
+bool PlaybookSync::makeDurable(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool durable = ::fdatasync(fd) == 0;
+    ::close(fd);
+    return durable;
 }
 
 void PlaybookSync::syncDirectory(const QString& directory) {
