@@ -28,6 +28,7 @@
 #include "server.h"
 #include "shell/json.h"
 #include "storage/startup.h"
+#include "sync/flush_behind.h"
 #include "sync/playbook_sync.h"
 
 namespace {
@@ -354,7 +355,8 @@ void BM_ClientDownloadsAlone(benchmark::State& state) {
 // bodies (one playbook as the service sends it) checked and written as received, on as many
 // threads as there are cores, into a new documents folder, then renamed into place. No network.
 // Second argument 0: each file synced as it is written; 1: as the synchronisation does it, the
-// disk starts on each file at once and all are synced together before the renames.
+// disk starts on each file at once, is kept busy meanwhile (FlushBehind), and all are synced
+// together before the renames.
 void BM_DurableWritesAlone(benchmark::State& state) {
     const Coach& coach = env->coaches.at(int(state.range(0)));
     httplib::Client http("127.0.0.1", env->server->port());
@@ -373,13 +375,15 @@ void BM_DurableWritesAlone(benchmark::State& state) {
         const auto durable =
             state.range(1) == 0 ? PlaybookSync::Durable::Now : PlaybookSync::Durable::Later;
         std::vector<QString> files(coach.ids.size());
+        FlushBehind flush;
         QThreadPool pool;
         for (std::size_t i = 0; i < coach.ids.size(); ++i)
             pool.start([&, i] {
                 const Json written =
                     PlaybookSync::writeAsReceived(body, fileTemplate, nullptr, {}, durable);
-                if (written.contains("file"))
-                    files[i] = QString::fromStdString(written["file"].get<std::string>());
+                if (!written.contains("file")) return;
+                files[i] = QString::fromStdString(written["file"].get<std::string>());
+                if (durable == PlaybookSync::Durable::Later) flush.written(files[i], body.size());
             });
         pool.waitForDone();
         std::atomic<int> placed = 0;

@@ -1,5 +1,6 @@
 #include "sync/full_sync.h"
 
+#include <memory>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -12,6 +13,7 @@
 #include "shell/debug.h"
 #include "storage/playbook_manager.h"
 #include "sync/confirmed_copies.h"
+#include "sync/flush_behind.h"
 
 void FullSync::start(PlaybookSync& sync, PlaybookSync::Callback callback) {
     auto run = std::make_shared<FullSync>(sync, std::move(callback));
@@ -139,9 +141,12 @@ VantrelNetwork::Downloads& FullSync::downloads() {
         // finished ones together.
         const QString fileTemplate = m_sync.m_files.downloadTemplate();
         m_downloads = m_sync.m_network.downloadMany(
-            [fileTemplate](const QByteArray& body) {
-                return PlaybookSync::writeAsReceived(body, fileTemplate, nullptr, {},
-                                                     PlaybookSync::Durable::Later);
+            [fileTemplate, flush = std::make_shared<FlushBehind>()](const QByteArray& body) {
+                Json written = PlaybookSync::writeAsReceived(body, fileTemplate, nullptr, {},
+                                                             PlaybookSync::Durable::Later);
+                if (const auto file = written.find("file"); file != written.end())
+                    flush->written(QString::fromStdString(file->get<std::string>()), body.size());
+                return written;
             },
             [self = shared_from_this()](VantrelNetwork::Records& records) {
                 for (const auto& [item, result] : records) self->itemResult(item, result, true);
