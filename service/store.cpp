@@ -469,12 +469,18 @@ void Store::write(const std::function<void()>& work) {
     // in one transaction, each in a savepoint of its own, so that they share one commit. They
     // wait here rather than in SQLite's busy handler, which sleeps for milliseconds between
     // its tries.
+    // While writes keep meeting, they all go to the writer, whose page cache stays valid: a
+    // write run here in between would find this connection's cache stale, and leave the
+    // writer's so.
     Turn turn;
     turn.work = &work;
     std::unique_lock lock(m_queueLock);
-    if (m_leading) {
+    if (m_leading || m_crowded) {
+        const bool wakeWriter = !m_leading;
+        m_leading = true;
         m_queue.push_back(&turn);
         lock.unlock();
+        if (wakeWriter) m_writer.ask();
         turn.wait();
     } else {
         m_leading = true;
@@ -503,6 +509,10 @@ void Store::writeQueued() {
         }
         if (m_logFrames.load(std::memory_order_relaxed) >= kMostLogFrames) restartLog();
         runTogether(batch);
+        {
+            std::lock_guard lock(m_queueLock);
+            m_crowded = batch.size() > 1 || !m_queue.empty();
+        }
         // The turns wake one another as a tree: the writer goes on after one wake-up.
         for (size_t i = 0; i < batch.size(); ++i)
             for (size_t k = 0; k < 2; ++k)
