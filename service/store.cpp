@@ -34,6 +34,10 @@ std::atomic<int> g_storeSerial{0};
 constexpr int kCheckpointFrames = 4096;
 constexpr int kMostLogFrames = 16384;
 
+// Batches of one write in a row after which writes run on their own threads again (see
+// Store::write).
+constexpr int kCrowdedBatches = 16;
+
 }  // namespace
 
 // A worker thread's connection to one store, and the statements prepared on it, kept as long as
@@ -44,6 +48,7 @@ struct StoreConnection {
     sqlite3* sqlite = nullptr;  // the handle of an SQLite connection
     int reading = 0;            // depth of Store::read
     bool writing = false;       // in a write transaction, whose reads see its own state
+    bool writerCache = false;   // the larger page cache of the store's writer is set
     std::unordered_map<QString, QSqlQuery> prepared;
     ~StoreConnection() {
         prepared.clear();
@@ -475,7 +480,7 @@ void Store::write(const std::function<void()>& work) {
     Turn turn;
     turn.work = &work;
     std::unique_lock lock(m_queueLock);
-    if (m_leading || m_crowded) {
+    if (m_leading || m_crowded > 0) {
         const bool wakeWriter = !m_leading;
         m_leading = true;
         m_queue.push_back(&turn);
@@ -497,6 +502,18 @@ void Store::write(const std::function<void()>& work) {
 }
 
 void Store::writeQueued() {
+    // The writer touches the rows of every playbook being written, and the pages it frees and
+    // takes again: they stay in a cache of 16 MiB, where SQLite's default of 2 MiB would read
+    // them again in every batch. The workers' caches are emptied by each new snapshot anyway.
+    try {
+        StoreConnection& db = connection();
+        if (db.sqlite && !db.writerCache) {
+            runOnly(db, QStringLiteral("PRAGMA cache_size=-16384"));
+            db.writerCache = true;
+        }
+    } catch (const StoreError&) {
+        // Only a cache size: the writes below report what fails.
+    }
     for (;;) {
         std::vector<Turn*> batch;
         {
@@ -511,7 +528,11 @@ void Store::writeQueued() {
         runTogether(batch);
         {
             std::lock_guard lock(m_queueLock);
-            m_crowded = batch.size() > 1 || !m_queue.empty();
+            // Writes that met go on meeting for a while; a few batches of one in a row end it.
+            if (batch.size() > 1 || !m_queue.empty())
+                m_crowded = kCrowdedBatches;
+            else if (m_crowded > 0)
+                --m_crowded;
         }
         // The turns wake one another as a tree: the writer goes on after one wake-up.
         for (size_t i = 0; i < batch.size(); ++i)

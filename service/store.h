@@ -121,7 +121,7 @@ private:
     std::mutex m_queueLock;
     std::vector<Turn*> m_queue;       // writes for the next transaction
     bool m_leading = false;           // a write runs, and then the writer while writes are queued
-    bool m_crowded = false;           // the writer's last batch met other writes: it takes the next
+    int m_crowded = 0;                // writes met lately: the writer takes the next one too
     std::atomic<int> m_logFrames{0};  // in SQLite's log after the last commit
     std::mutex m_checkpointRunning;   // one checkpoint at a time
     Helper m_writer{[this] { writeQueued(); }};
