@@ -318,21 +318,23 @@ std::optional<std::string> PlaybookStore::mergeContent(const SessionUser& user, 
         const QString updatedAt = clock::after(playbook.head.updatedAt);
         const rows::Totals& totals = change->totals;
         int written = 0;
+        // The statement is made here: the write may run on the store's writer, which runs the
+        // writes of every worker one after another.
+        QString sql = QStringLiteral(
+            "UPDATE playbooks SET name = ?, updated_at = ?, revision = revision + 1, "
+            "plays_at = ?, sound = ?, play_count = ?, doc_records = ?, doc_bytes = ?");
+        QVariantList values{playbook.head.name,   updatedAt,        totals.playsAt,
+                            totals.sound ? 1 : 0, totals.playCount, totals.records,
+                            totals.bytes};
+        if (change->own) {
+            sql += QStringLiteral(", own_fields = ?");
+            values << *change->own;
+        }
+        sql += QStringLiteral(" WHERE id = ? AND revision = ?");
+        values << id << playbook.revision;
         // The playbook's row, its changed play rows and the upload's key in one transaction,
         // onto the revision merged into.
         m_store.write([&] {
-            QString sql = QStringLiteral(
-                "UPDATE playbooks SET name = ?, updated_at = ?, revision = revision + 1, "
-                "plays_at = ?, sound = ?, play_count = ?, doc_records = ?, doc_bytes = ?");
-            QVariantList values{playbook.head.name,   updatedAt,        totals.playsAt,
-                                totals.sound ? 1 : 0, totals.playCount, totals.records,
-                                totals.bytes};
-            if (change->own) {
-                sql += QStringLiteral(", own_fields = ?");
-                values << *change->own;
-            }
-            sql += QStringLiteral(" WHERE id = ? AND revision = ?");
-            values << id << playbook.revision;
             written = m_store.exec(sql, values);
             if (written != 1) return;
             rows::writeRows(m_store, id, *change);
