@@ -181,7 +181,7 @@ std::string PlaybookStore::create(const SessionUser& user, const Json& body) {
              parts.totals.bytes});
         rows::Change change;
         change.replaceAll = true;
-        change.written = std::move(parts.plays);
+        change.written = parts.plays;  // copied: the write may run again
         rows::writeRows(m_store, head.id, change);
     });
     m_cache.put(head.id, 1, stored, spans);

@@ -551,8 +551,19 @@ void Store::runTogether(const std::vector<Turn*>& batch) {
         }
         return;
     }
-    StoreConnection& db = connection();
+    // Writes mostly succeed: the batch runs first without a savepoint per write, which would
+    // copy every page a write changes so that it could be undone alone. When one fails, the
+    // whole batch is undone and runs again, each write in its savepoint.
     try {
+        transaction([&] {
+            for (Turn* turn : batch) (*turn->work)();
+        });
+        return;
+    } catch (...) {
+        // Run again below, where each write's outcome is its own.
+    }
+    try {
+        StoreConnection& db = connection();
         transaction([&] {
             for (Turn* turn : batch) {
                 runOnly(db, QStringLiteral("SAVEPOINT turn"));
