@@ -38,6 +38,9 @@ constexpr int kMostLogFrames = 16384;
 // Store::write).
 constexpr int kCrowdedBatches = 16;
 
+// Batches that run with a savepoint per write after a write of a batch failed.
+constexpr int kSavepointBatches = 16;
+
 }  // namespace
 
 // A worker thread's connection to one store, and the statements prepared on it, kept as long as
@@ -553,14 +556,19 @@ void Store::runTogether(const std::vector<Turn*>& batch) {
     }
     // Writes mostly succeed: the batch runs first without a savepoint per write, which would
     // copy every page a write changes so that it could be undone alone. When one fails, the
-    // whole batch is undone and runs again, each write in its savepoint.
-    try {
-        transaction([&] {
-            for (Turn* turn : batch) (*turn->work)();
-        });
-        return;
-    } catch (...) {
-        // Run again below, where each write's outcome is its own.
+    // whole batch is undone and runs again, each write in its savepoint; so do the next
+    // batches for a while, so that a stream of failing writes is not run twice.
+    if (m_savepointBatches > 0) {
+        --m_savepointBatches;
+    } else {
+        try {
+            transaction([&] {
+                for (Turn* turn : batch) (*turn->work)();
+            });
+            return;
+        } catch (...) {
+            m_savepointBatches = kSavepointBatches;
+        }
     }
     try {
         StoreConnection& db = connection();

@@ -124,6 +124,7 @@ private:
     std::vector<Turn*> m_queue;       // writes for the next transaction
     bool m_leading = false;           // a write runs, and then the writer while writes are queued
     int m_crowded = 0;                // writes met lately: the writer takes the next one too
+    int m_savepointBatches = 0;       // the writer's: a write failed lately, batches use savepoints
     std::atomic<int> m_logFrames{0};  // in SQLite's log after the last commit
     std::mutex m_checkpointRunning;   // one checkpoint at a time
     Helper m_writer{[this] { writeQueued(); }};
