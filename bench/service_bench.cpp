@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <httplib.h>
+#include <sys/resource.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -222,6 +223,15 @@ World& world() {
 std::mutex g_latencyLock;
 std::vector<double> g_latencies;
 
+// CPU time of the whole process (service and clients), in microseconds.
+double processCpuMicros() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto micros = [](const timeval& t) { return double(t.tv_sec) * 1e6 + double(t.tv_usec); };
+    return micros(usage.ru_utime) + micros(usage.ru_stime);
+}
+double g_cpuAtStart = 0;
+
 // Runs `request` in the loop of every benchmark thread and reports the rate and the p99.
 template <typename Request>
 void measure(benchmark::State& state, int port, Request request, size_t answerBytes = 0) {
@@ -230,7 +240,10 @@ void measure(benchmark::State& state, int port, Request request, size_t answerBy
     // Without it a body sent after its head waits for the head's delayed acknowledgement.
     client.set_tcp_nodelay(true);
     client.set_read_timeout(120, 0);
-    if (state.thread_index() == 0) g_latencies.clear();  // before the threads start together
+    if (state.thread_index() == 0) {
+        g_latencies.clear();  // before the threads start together
+        g_cpuAtStart = processCpuMicros();
+    }
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const int status = request(client);
@@ -258,8 +271,13 @@ void measure(benchmark::State& state, int port, Request request, size_t answerBy
         // Every thread has left its loop (the loop ends on a barrier): all latencies are in.
         std::lock_guard lock(g_latencyLock);
         std::sort(g_latencies.begin(), g_latencies.end());
-        if (!g_latencies.empty())
+        if (!g_latencies.empty()) {
             state.counters["p99_ms"] = g_latencies[size_t(double(g_latencies.size() - 1) * 0.99)];
+            // What one request costs the machine, the service's and the client's share together:
+            // where it grows with the clients, their requests cost each other.
+            state.counters["cpu_us/req"] =
+                (processCpuMicros() - g_cpuAtStart) / double(g_latencies.size());
+        }
     }
 }
 

@@ -482,5 +482,10 @@ bool timedOut() {
     return t_current && t_current->timedOut;
 }
 
+bool bodyReceived(const httplib::Request& req) {
+    if (!t_current || req.has_header("Transfer-Encoding")) return false;
+    return req.get_header_value<uint64_t>("Content-Length") <= t_current->waiting();
+}
+
 }  // namespace connection
 }  // namespace service

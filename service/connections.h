@@ -64,6 +64,9 @@ namespace connection {
 void closeAfterAnswer(httplib::Response& res);
 // The body of this request stopped arriving within its time.
 bool timedOut();
+// The whole body of this request (sent with a length) has been received already: reading it
+// does not wait for the client.
+bool bodyReceived(const httplib::Request& req);
 
 }  // namespace connection
 }  // namespace service

@@ -181,7 +181,7 @@ std::string PlaybookStore::create(const SessionUser& user, const Json& body) {
              parts.totals.bytes});
         rows::Change change;
         change.replaceAll = true;
-        change.written = std::move(parts.plays);
+        change.written = parts.plays;  // copied: the write may run again
         rows::writeRows(m_store, head.id, change);
     });
     m_cache.put(head.id, 1, stored, spans);
@@ -277,18 +277,25 @@ std::optional<rows::Change> PlaybookStore::mergeWhole(const Loaded& playbook, co
     return change;
 }
 
-std::string PlaybookStore::mergeContent(const SessionUser& user, qint64 id, const Json& content,
-                                        bool summaryOnly, const std::string& uploadId) {
+std::optional<std::string> PlaybookStore::mergeContent(const SessionUser& user, qint64 id,
+                                                       const Json& content, bool summaryOnly,
+                                                       const std::string& uploadId,
+                                                       const std::function<bool()>& arrive) {
     const std::shared_ptr<std::mutex> turns = turnsOf(id);
     std::lock_guard turn(*turns);
     for (int attempt = 0;; ++attempt) {
         if (attempt > 20) throw StoreError("the playbook keeps changing while it is merged");
         Loaded playbook;
         bool sentAgain = false;
+        bool noMerge = false;
         QByteArray wholeBody;
         std::optional<rows::Change> change;
         // What the merge reads, from one state of the database.
         m_store.read([&] {
+            if (attempt == 0 && !arrive()) {
+                noMerge = true;
+                return;
+            }
             playbook = load(user, id, false);
             if (playbook.access == Access::ReadOnly)
                 throw ApiError::forbidden("This playbook is shared read-only.");
@@ -299,6 +306,7 @@ std::string PlaybookStore::mergeContent(const SessionUser& user, qint64 id, cons
             change = rows::mergeIntoRows(m_store, id, playbook.stored, content, m_limits);
             if (!change) change = mergeWhole(playbook, content, &wholeBody);
         });
+        if (noMerge) return std::nullopt;
         if (sentAgain) {
             if (summaryOnly) return merge::summary(playbook.head).dump();
             return answer(user, id);
@@ -310,21 +318,23 @@ std::string PlaybookStore::mergeContent(const SessionUser& user, qint64 id, cons
         const QString updatedAt = clock::after(playbook.head.updatedAt);
         const rows::Totals& totals = change->totals;
         int written = 0;
+        // The statement is made here: the write may run on the store's writer, which runs the
+        // writes of every worker one after another.
+        QString sql = QStringLiteral(
+            "UPDATE playbooks SET name = ?, updated_at = ?, revision = revision + 1, "
+            "plays_at = ?, sound = ?, play_count = ?, doc_records = ?, doc_bytes = ?");
+        QVariantList values{playbook.head.name,   updatedAt,        totals.playsAt,
+                            totals.sound ? 1 : 0, totals.playCount, totals.records,
+                            totals.bytes};
+        if (change->own) {
+            sql += QStringLiteral(", own_fields = ?");
+            values << *change->own;
+        }
+        sql += QStringLiteral(" WHERE id = ? AND revision = ?");
+        values << id << playbook.revision;
         // The playbook's row, its changed play rows and the upload's key in one transaction,
         // onto the revision merged into.
         m_store.write([&] {
-            QString sql = QStringLiteral(
-                "UPDATE playbooks SET name = ?, updated_at = ?, revision = revision + 1, "
-                "plays_at = ?, sound = ?, play_count = ?, doc_records = ?, doc_bytes = ?");
-            QVariantList values{playbook.head.name,   updatedAt,        totals.playsAt,
-                                totals.sound ? 1 : 0, totals.playCount, totals.records,
-                                totals.bytes};
-            if (change->own) {
-                sql += QStringLiteral(", own_fields = ?");
-                values << *change->own;
-            }
-            sql += QStringLiteral(" WHERE id = ? AND revision = ?");
-            values << id << playbook.revision;
             written = m_store.exec(sql, values);
             if (written != 1) return;
             rows::writeRows(m_store, id, *change);
@@ -366,14 +376,29 @@ std::string PlaybookStore::mergeContent(const SessionUser& user, qint64 id, cons
     }
 }
 
-std::string PlaybookStore::update(const SessionUser& user, qint64 id, Json body, bool summaryOnly,
-                                  const std::string& uploadId) {
-    if (!body.is_object()) throw ApiError::badRequest("The body must be a JSON object.");
-    const bool renames = body.size() == 1 && body.contains("name");
-    const bool shares = body.size() == 1 && body.contains("sharings");
-    if (!renames && !shares)
-        return mergeContent(user, id, merge::contentOf(std::move(body), true), summaryOnly,
-                            uploadId);
+std::string PlaybookStore::update(const std::function<SessionUser()>& caller, qint64 id,
+                                  const std::function<Upload()>& upload, bool summaryOnly) {
+    SessionUser user;
+    Upload arrived;
+    Json content;
+    bool renames = false;
+    bool shares = false;
+    // The session is checked in the snapshot the merge reads from, before the body is taken.
+    const auto arrive = [&] {
+        user = caller();
+        arrived = upload();
+        const Json& body = arrived.body;
+        if (!body.is_object()) throw ApiError::badRequest("The body must be a JSON object.");
+        renames = body.size() == 1 && body.contains("name");
+        shares = body.size() == 1 && body.contains("sharings");
+        if (renames || shares) return false;
+        content = merge::contentOf(std::move(arrived.body), true);
+        return true;
+    };
+    if (std::optional<std::string> merged =
+            mergeContent(user, id, content, summaryOnly, arrived.uploadId, arrive))
+        return std::move(*merged);
+    Json& body = arrived.body;
     Loaded playbook;
     m_store.write([&] {
         playbook = load(user, id, true);

@@ -2,6 +2,7 @@
 // deleting, with the access rules of owners and sharings. Borrows the Store and UserStore.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,12 +27,19 @@ public:
     Json list(const SessionUser& user);
     std::string get(const SessionUser& user, qint64 id);
     std::string create(const SessionUser& user, const Json& body);
+    // An update as it arrives: its body and the key the client gave it.
+    struct Upload {
+        Json body;
+        std::string uploadId;
+    };
     // A body of only `name` renames, of only `sharings` shares; anything else is content
     // (a change set or a whole document) merged into the stored document. The answer is the
     // stored playbook, or with `summaryOnly` its fields as the list gives them. A merge that
     // carries an `uploadId` already merged into this playbook is answered without merging again.
-    std::string update(const SessionUser& user, qint64 id, Json body, bool summaryOnly = false,
-                       const std::string& uploadId = {});
+    // `caller` (the session check) and then `upload` are run inside the merge's first read, so
+    // that the check and the merge share one snapshot; neither may wait for the client.
+    std::string update(const std::function<SessionUser()>& caller, qint64 id,
+                       const std::function<Upload()>& upload, bool summaryOnly = false);
     void remove(const SessionUser& user, qint64 id);
 
 private:
@@ -52,8 +60,11 @@ private:
     void save(Loaded& playbook);
     void rename(Loaded& playbook, const Json& name);
     void share(Loaded& playbook, const Json& sharings);
-    std::string mergeContent(const SessionUser& user, qint64 id, const Json& content,
-                             bool summaryOnly, const std::string& uploadId);
+    // The merge of an update's content; nothing when `arrive`, run first inside the first read,
+    // finds the update to be no merge.
+    std::optional<std::string> mergeContent(const SessionUser& user, qint64 id, const Json& content,
+                                            bool summaryOnly, const std::string& uploadId,
+                                            const std::function<bool()>& arrive);
     // The merge of the whole document, for what the rows cannot merge alone.
     std::optional<rows::Change> mergeWhole(const Loaded& playbook, const Json& content,
                                            QByteArray* body);

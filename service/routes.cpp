@@ -281,14 +281,26 @@ void Routes::install(httplib::Server& http) {
     http.Put(R"(/api/playbooks/(\d+))",
              guardedWithBody(limits.maxBytes, [this, limits](const Request& req, Response& res,
                                                              const BodyText& text) {
-                 const SessionUser user = m_users.authenticate(tokenOf(req));
+                 const auto caller = [&] { return m_users.authenticate(tokenOf(req)); };
+                 const auto upload = [&] {
+                     const std::string uploadId = uploadIdOf(req);
+                     return PlaybookStore::Upload{body::parseObject(text(), limits), uploadId};
+                 };
                  const qint64 id = idOf(req);
                  // "Prefer: return=minimal" (RFC 7240): the client reads only id and updatedAt,
                  // so the playbook itself is not assembled and sent back.
                  const bool minimal = prefersMinimal(req);
                  if (minimal) res.set_header("Preference-Applied", "return=minimal");
-                 sendText(res, m_playbooks.update(user, id, body::parseObject(text(), limits),
-                                                  minimal, uploadIdOf(req)));
+                 // A body already received is read inside the merge's snapshot, together with
+                 // the session check; one still to come is waited for before any snapshot.
+                 if (connection::bodyReceived(req)) {
+                     sendText(res, m_playbooks.update(caller, id, upload, minimal));
+                     return;
+                 }
+                 const SessionUser user = caller();
+                 PlaybookStore::Upload received = upload();
+                 sendText(res, m_playbooks.update([&] { return user; }, id,
+                                                  [&] { return std::move(received); }, minimal));
              }));
     http.Delete(R"(/api/playbooks/(\d+))", guarded([this](const Request& req, Response& res) {
                     const SessionUser user = m_users.authenticate(tokenOf(req));

@@ -34,6 +34,13 @@ std::atomic<int> g_storeSerial{0};
 constexpr int kCheckpointFrames = 4096;
 constexpr int kMostLogFrames = 16384;
 
+// Batches of one write in a row after which writes run on their own threads again (see
+// Store::write).
+constexpr int kCrowdedBatches = 16;
+
+// Batches that run with a savepoint per write after a write of a batch failed.
+constexpr int kSavepointBatches = 16;
+
 }  // namespace
 
 // A worker thread's connection to one store, and the statements prepared on it, kept as long as
@@ -44,6 +51,7 @@ struct StoreConnection {
     sqlite3* sqlite = nullptr;  // the handle of an SQLite connection
     int reading = 0;            // depth of Store::read
     bool writing = false;       // in a write transaction, whose reads see its own state
+    bool writerCache = false;   // the larger page cache of the store's writer is set
     std::unordered_map<QString, QSqlQuery> prepared;
     ~StoreConnection() {
         prepared.clear();
@@ -469,12 +477,18 @@ void Store::write(const std::function<void()>& work) {
     // in one transaction, each in a savepoint of its own, so that they share one commit. They
     // wait here rather than in SQLite's busy handler, which sleeps for milliseconds between
     // its tries.
+    // While writes keep meeting, they all go to the writer, whose page cache stays valid: a
+    // write run here in between would find this connection's cache stale, and leave the
+    // writer's so.
     Turn turn;
     turn.work = &work;
     std::unique_lock lock(m_queueLock);
-    if (m_leading) {
+    if (m_leading || m_crowded > 0) {
+        const bool wakeWriter = !m_leading;
+        m_leading = true;
         m_queue.push_back(&turn);
         lock.unlock();
+        if (wakeWriter) m_writer.ask();
         turn.wait();
     } else {
         m_leading = true;
@@ -491,6 +505,18 @@ void Store::write(const std::function<void()>& work) {
 }
 
 void Store::writeQueued() {
+    // The writer touches the rows of every playbook being written, and the pages it frees and
+    // takes again: they stay in a cache of 16 MiB, where SQLite's default of 2 MiB would read
+    // them again in every batch. The workers' caches are emptied by each new snapshot anyway.
+    try {
+        StoreConnection& db = connection();
+        if (db.sqlite && !db.writerCache) {
+            runOnly(db, QStringLiteral("PRAGMA cache_size=-16384"));
+            db.writerCache = true;
+        }
+    } catch (const StoreError&) {
+        // Only a cache size: the writes below report what fails.
+    }
     for (;;) {
         std::vector<Turn*> batch;
         {
@@ -503,6 +529,14 @@ void Store::writeQueued() {
         }
         if (m_logFrames.load(std::memory_order_relaxed) >= kMostLogFrames) restartLog();
         runTogether(batch);
+        {
+            std::lock_guard lock(m_queueLock);
+            // Writes that met go on meeting for a while; a few batches of one in a row end it.
+            if (batch.size() > 1 || !m_queue.empty())
+                m_crowded = kCrowdedBatches;
+            else if (m_crowded > 0)
+                --m_crowded;
+        }
         // The turns wake one another as a tree: the writer goes on after one wake-up.
         for (size_t i = 0; i < batch.size(); ++i)
             for (size_t k = 0; k < 2; ++k)
@@ -520,8 +554,24 @@ void Store::runTogether(const std::vector<Turn*>& batch) {
         }
         return;
     }
-    StoreConnection& db = connection();
+    // Writes mostly succeed: the batch runs first without a savepoint per write, which would
+    // copy every page a write changes so that it could be undone alone. When one fails, the
+    // whole batch is undone and runs again, each write in its savepoint; so do the next
+    // batches for a while, so that a stream of failing writes is not run twice.
+    if (m_savepointBatches > 0) {
+        --m_savepointBatches;
+    } else {
+        try {
+            transaction([&] {
+                for (Turn* turn : batch) (*turn->work)();
+            });
+            return;
+        } catch (...) {
+            m_savepointBatches = kSavepointBatches;
+        }
+    }
     try {
+        StoreConnection& db = connection();
         transaction([&] {
             for (Turn* turn : batch) {
                 runOnly(db, QStringLiteral("SAVEPOINT turn"));

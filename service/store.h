@@ -62,7 +62,9 @@ public:
     // Runs `work` in one transaction that holds the write lock from its start, so that a
     // read-merge-write inside it cannot interleave with another writer. Rolls back on throw.
     // Not to be nested. On SQLite, writes of several threads may share one transaction (each
-    // rolled back alone when it throws), run by one of those threads on its connection.
+    // rolled back alone when it throws), run by one of those threads on its connection; `work`
+    // may then run twice (the second time after everything the first did was undone), so it
+    // must leave what it captures fit to run again (nothing moved out of it).
     void write(const std::function<void()>& work);
     // " FOR UPDATE OF alias" on PostgreSQL, where row locks replace SQLite's database lock.
     QString forUpdate(const QString& alias) const;
@@ -121,6 +123,8 @@ private:
     std::mutex m_queueLock;
     std::vector<Turn*> m_queue;       // writes for the next transaction
     bool m_leading = false;           // a write runs, and then the writer while writes are queued
+    int m_crowded = 0;                // writes met lately: the writer takes the next one too
+    int m_savepointBatches = 0;       // the writer's: a write failed lately, batches use savepoints
     std::atomic<int> m_logFrames{0};  // in SQLite's log after the last commit
     std::mutex m_checkpointRunning;   // one checkpoint at a time
     Helper m_writer{[this] { writeQueued(); }};

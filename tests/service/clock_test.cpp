@@ -28,7 +28,13 @@ TEST(ClockTest, AfterMovesOnFromTheStoredTime) {
         {QStringLiteral("2099-06-30T12:00:00.000"), {}},
         {QStringLiteral("2099-13-30 12:00:00.000"), {}},
         {QStringLiteral("2099-06-30 12:00:00.000 junk"), {}},
+        {QStringLiteral("2099-06-3x 12:00:00.000"), {}},
+        {QStringLiteral("2099-06-30 12:60:00.000"), {}},
+        {QStringLiteral("+099-06-30 12:00:00.000"), {}},
     };
+    // The stored form, digit by digit.
+    EXPECT_EQ(service::clock::format(QDateTime(QDate(987, 1, 2), QTime(3, 4, 5, 6), Qt::UTC)),
+              QStringLiteral("0987-01-02 03:04:05.006"));
     for (const Case& c : cases) {
         const QString before = service::clock::now();
         const QString after = service::clock::after(c.previous);

@@ -1,4 +1,7 @@
-// Sessions and log-in counters as a log-in leaves them in the database.
+// Sessions and log-in counters as a log-in leaves them in the database, and the check of a
+// session that comes with an update.
+#include <thread>
+
 #include "auth.h"
 #include "clock.h"
 #include "service_fixture.h"
@@ -87,6 +90,79 @@ TEST_P(SessionTest, TheRightPasswordOfAnUnconfirmedAccountIsNotCountedAndOpensNo
     EXPECT_EQ(sessionsOf(ids["ann"]), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT coalesce(sum(attempts), 0) FROM login_attempts"), {}),
               0);
+}
+
+// The session of an update is checked whether its body came with its head (then inside the
+// merge's read) or after it: a session that is unknown, logged out, expired or of a disabled
+// account is refused before the body is read, and nothing is stored.
+TEST_P(SessionTest, AnUpdateWithASessionThatNoLongerCountsIsRefusedBeforeItsBodyIsRead) {
+    startServer([&](service::ServiceConfig& c) { databaseAddress = c.database; });
+    Client ann = user("ann");
+    Client bob = user("bob");
+    const qint64 book = ann.post("playbooks", {{"name", "B"}}).body["id"];
+    const std::string at = "playbooks/" + std::to_string(book);
+    ASSERT_EQ(ann.put(at, {{"plays", {{{"name", "Dive"}}}}}).status, 200);
+    const auto logIn = [&](const char* name) {
+        return client()
+            .get("users", {{"username", name}, {"password", std::string("pw-") + name}})
+            .body.value("sessionToken", std::string());
+    };
+    const std::string loggedOut = logIn("ann");
+    Client leaving = client();
+    leaving.token = loggedOut;
+    ASSERT_EQ(leaving.del("users/session").status, 200);
+    const std::string expired = logIn("ann");
+    {
+        service::Store beside(databaseAddress);
+        ASSERT_TRUE(beside.open(nullptr));
+        beside.exec(QStringLiteral("UPDATE sessions SET expires_at = ? WHERE token_hash = ?"),
+                    {service::clock::inDays(-1),
+                     QString::fromStdString(service::auth::tokenDigest(expired))});
+    }
+    ASSERT_TRUE(server->users().setDisabled(QStringLiteral("bob")));
+
+    const auto put = [&](const std::string& token, const std::string& body, bool together) {
+        const std::string head =
+            "PUT /api/" + at + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+            "Vantrel-Application-Id: " + kAppId + "\r\nVantrel-Session-Id: " + token +
+            "\r\nConnection: close\r\nContent-Type: application/json\r\nContent-Length: " +
+            std::to_string(body.size()) + "\r\n\r\n";
+        RawConnection c(server->port());
+        if (together) {
+            EXPECT_TRUE(c.send(head + body));
+        } else {
+            EXPECT_TRUE(c.send(head));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            c.send(body);  // the service may have answered and closed already
+        }
+        const std::string answer = c.receive(std::chrono::milliseconds(2000));
+        return answer.substr(0, answer.find("\r\n"));
+    };
+    const std::string renamed = R"({"plays":[{"id":1,"name":"Sweep"}]})";
+    const struct {
+        const char* what;
+        std::string token;
+        std::string body;
+    } refused[] = {
+        {"unknown", std::string(64, 'a'), renamed},
+        {"logged out", loggedOut, renamed},
+        {"expired", expired, renamed},
+        {"of a disabled account", bob.token, renamed},
+        {"unknown, with a body that is not JSON", std::string(64, 'a'), "{plays:"},
+    };
+    for (const auto& c : refused)
+        for (bool together : {true, false})
+            EXPECT_EQ(put(c.token, c.body, together), "HTTP/1.1 401 Unauthorized")
+                << c.what << (together ? ", body with the head" : ", body after the head");
+    EXPECT_EQ(ann.get(at).body["plays"][0]["name"], "Dive");
+
+    // The same requests with a session that counts are merged, either way.
+    for (bool together : {true, false}) {
+        const std::string name = together ? "Sweep" : "Counter";
+        EXPECT_EQ(put(ann.token, R"({"plays":[{"id":1,"name":")" + name + R"("}]})", together),
+                  "HTTP/1.1 200 OK");
+        EXPECT_EQ(ann.get(at).body["plays"][0]["name"], name);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SessionTest,

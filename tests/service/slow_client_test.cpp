@@ -3,10 +3,6 @@
 #include <chrono>
 #include <thread>
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "connection_io.h"
 #include "service_fixture.h"
 
@@ -14,48 +10,6 @@ using namespace service_test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// One client socket connected to the service on 127.0.0.1.
-class RawConnection {
-public:
-    explicit RawConnection(int port) : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(uint16_t(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    }
-    RawConnection(RawConnection&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    ~RawConnection() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-
-    bool send(const std::string& text) {
-        return ::send(m_fd, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size());
-    }
-    // Whatever arrives within `wait`; `closed` tells whether the service closed the connection.
-    std::string receive(std::chrono::milliseconds wait, bool* closed = nullptr) {
-        std::string out;
-        const auto until = std::chrono::steady_clock::now() + wait;
-        if (closed) *closed = false;
-        for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                until - std::chrono::steady_clock::now());
-            pollfd p{m_fd, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0) return out;
-            char buffer[4096];
-            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                if (closed) *closed = true;
-                return out;
-            }
-            out.append(buffer, size_t(n));
-        }
-    }
-
-private:
-    int m_fd;
-};
 
 class SlowClientTest : public ServiceTest {};
 

@@ -49,6 +49,17 @@ TEST(StoreTest, WritesOfManyThreadsAtOnceKeepEachOnesOutcome) {
     EXPECT_EQ((*count)[0].toInt(), kThreads * kEach / 5 * 4 * 2);
     EXPECT_EQ((*count)[1].toInt(), 0);
     EXPECT_TRUE(store.select(QStringLiteral("SELECT 1 FROM marks WHERE n % 5 = 0")).empty());
+    // A write alone after the crowd, which the writer may take, keeps its outcome as well.
+    EXPECT_THROW(store.write([&] {
+        store.exec(QStringLiteral("INSERT INTO marks (writer, n) VALUES (-1, 1)"));
+        throw std::runtime_error("refused");
+    }),
+                 std::runtime_error);
+    store.write(
+        [&] { store.exec(QStringLiteral("INSERT INTO marks (writer, n) VALUES (-1, 2)")); });
+    const auto alone = store.select(QStringLiteral("SELECT n FROM marks WHERE writer = -1"));
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(alone[0][0].toInt(), 2);
 }
 
 // The reads of one request see one state of the database, whatever is written meanwhile; and
