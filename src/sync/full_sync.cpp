@@ -142,11 +142,7 @@ VantrelNetwork::Downloads& FullSync::downloads() {
         const QString fileTemplate = m_sync.m_files.downloadTemplate();
         m_downloads = m_sync.m_network.downloadMany(
             [fileTemplate, flush = std::make_shared<FlushBehind>()](const QByteArray& body) {
-                Json written = PlaybookSync::writeAsReceived(body, fileTemplate, nullptr, {},
-                                                             PlaybookSync::Durable::Later);
-                if (const auto file = written.find("file"); file != written.end())
-                    flush->written(QString::fromStdString(file->get<std::string>()), body.size());
-                return written;
+                return PlaybookSync::writeAsReceived(body, fileTemplate, nullptr, {}, flush.get());
             },
             [self = shared_from_this()](VantrelNetwork::Records& records) {
                 for (const auto& [item, result] : records) self->itemResult(item, result, true);

@@ -14,11 +14,12 @@
 #include "shell/debug.h"
 #include "storage/playbook_manager.h"
 #include "sync/confirmed_copies.h"
+#include "sync/flush_behind.h"
 #include "sync/full_sync.h"
 
 Json PlaybookSync::writeAsReceived(const QByteArray& body, const QString& fileTemplate,
                                    std::optional<Playbook>* read, const QString& documentsDirectory,
-                                   Durable durable) {
+                                   FlushBehind* later) {
     const std::string_view text(body.constData(), std::size_t(body.size()));
     // Most bodies are checked in one pass over the bytes, without a tree; the others (and a
     // caller that keeps the document) get the tree, its verdict and its reason.
@@ -44,32 +45,42 @@ Json PlaybookSync::writeAsReceived(const QByteArray& body, const QString& fileTe
     QTemporaryFile file(fileTemplate);
     file.setAutoRemove(false);
     const bool written = file.open() && file.write(body) == body.size() && file.flush();
-    if (!written || (durable == Durable::Now && ::fdatasync(file.handle()) != 0)) {
+    if (!written || (!later && ::fdatasync(file.handle()) != 0)) {
         prepared["unwritten"] = written ? std::strerror(errno) : file.errorString().toStdString();
         file.remove();
         return prepared;
     }
+    if (later) {
 #ifdef __linux__
-    // Only starts the writing; makeDurable waits for it.
-    if (durable == Durable::Later) ::sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        // Only starts the writing; makeDurable waits for it.
+        ::sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
+        later->written(file.fileName(), body.size());
+    }
     prepared["file"] = file.fileName().toStdString();
     return prepared;
 }
 
-bool PlaybookSync::makeDurable(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+// Opens `path` with `flags` and syncs it with `sync` (fsync or fdatasync); false when it could
+// not be opened or synced.
+bool syncOpened(const QString& path, int flags, int (*sync)(int)) {
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool durable = ::fdatasync(fd) == 0;
+    const bool synced = sync(fd) == 0;
     ::close(fd);
-    return durable;
+    return synced;
+}
+
+}  // namespace
+
+bool PlaybookSync::makeDurable(const QString& path) {
+    return syncOpened(path, O_RDONLY, ::fdatasync);
 }
 
 void PlaybookSync::syncDirectory(const QString& directory) {
-    const int fd = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+    syncOpened(directory, O_RDONLY | O_DIRECTORY, ::fsync);
 }
 
 PlaybookSync::PlaybookSync(PlaybookManager& playbooks, PlaybookRegistry& registry,

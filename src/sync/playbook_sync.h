@@ -21,6 +21,7 @@
 #include "sync/sync_result.h"
 #include "sync/version_manager.h"
 
+class FlushBehind;
 class PlaybookManager;
 
 class PlaybookSync {
@@ -66,19 +67,18 @@ public:
     // the final answer of the last update, or the first failure.
     void sendEdits(qint64 networkId, const Edits& edits, const VantrelNetwork::Callback& done);
 
-    // When a written download reaches the disk: before writeAsReceived returns, or later, once
-    // its caller calls makeDurable (the disk starts writing it at once, while more arrive).
-    enum class Durable { Now, Later };
     // On a worker thread: the downloaded body checked for the shape of a playbook document and
-    // written as received into a new file made from `fileTemplate`, on the disk (see Durable)
-    // before anyone renames it into place. The record {file, name, id, updatedAt}, or
-    // {refused: reason} / {unwritten: reason}. The parsed tree dies there, off the app's thread.
+    // written as received into a new file made from `fileTemplate`, on the disk before anyone
+    // renames it into place. The record {file, name, id, updatedAt}, or {refused: reason} /
+    // {unwritten: reason}. The parsed tree dies there, off the app's thread.
     // With `read`, the checked document is also kept there as a playbook of `documentsDirectory`
     // (the caller reads it once the record has arrived).
+    // With `later`, the file is not synced here: the disk only starts on it, `later` hears of
+    // it, and the caller makes it durable (makeDurable) before it renames it.
     static Json writeAsReceived(const QByteArray& body, const QString& fileTemplate,
                                 std::optional<document::Playbook>* read = nullptr,
                                 const QString& documentsDirectory = {},
-                                Durable durable = Durable::Now);
+                                FlushBehind* later = nullptr);
     // Waits until the contents of the file at `path` are on the disk; false when they may not be.
     static bool makeDurable(const QString& path);
     // Makes the renames and links made in `directory` durable.
