@@ -372,24 +372,21 @@ void BM_DurableWritesAlone(benchmark::State& state) {
         auto dir = std::make_unique<QTemporaryDir>();
         const QString fileTemplate = dir->filePath(QStringLiteral(".download-XXXXXX"));
         state.ResumeTiming();
-        const auto durable =
-            state.range(1) == 0 ? PlaybookSync::Durable::Now : PlaybookSync::Durable::Later;
+        const bool together = state.range(1) == 1;
         std::vector<QString> files(coach.ids.size());
         FlushBehind flush;
         QThreadPool pool;
         for (std::size_t i = 0; i < coach.ids.size(); ++i)
             pool.start([&, i] {
-                const Json written =
-                    PlaybookSync::writeAsReceived(body, fileTemplate, nullptr, {}, durable);
-                if (!written.contains("file")) return;
-                files[i] = QString::fromStdString(written["file"].get<std::string>());
-                if (durable == PlaybookSync::Durable::Later) flush.written(files[i], body.size());
+                const Json written = PlaybookSync::writeAsReceived(body, fileTemplate, nullptr, {},
+                                                                   together ? &flush : nullptr);
+                if (written.contains("file"))
+                    files[i] = QString::fromStdString(written["file"].get<std::string>());
             });
         pool.waitForDone();
         std::atomic<int> placed = 0;
         QtConcurrent::blockingMap(files, [&](const QString& file) {
-            if (!file.isEmpty() &&
-                (durable == PlaybookSync::Durable::Now || PlaybookSync::makeDurable(file)) &&
+            if (!file.isEmpty() && (!together || PlaybookSync::makeDurable(file)) &&
                 QFile::rename(file, file + QStringLiteral(".json")))
                 ++placed;
         });
@@ -429,40 +426,24 @@ void BM_Curl4ParallelConnections(benchmark::State& state) {
     state.counters["playbooks"] = double(coach.ids.size());
 }
 
-BENCHMARK(BM_FullSyncOntoEmptyDevice)
-    ->Arg(100)
-    ->Arg(300)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(10);
-BENCHMARK(BM_FullSyncOntoEmptyDeviceSleeping)
-    ->Arg(100)
-    ->Arg(300)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(10);
-BENCHMARK(BM_ClientDownloadsAlone)
-    ->Args({100, 0})
-    ->Args({300, 0})
-    ->Args({100, 1})
-    ->Args({300, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(10);
-BENCHMARK(BM_DurableWritesAlone)
-    ->Args({100, 0})
-    ->Args({300, 0})
-    ->Args({100, 1})
-    ->Args({300, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(10);
-BENCHMARK(BM_Curl4ParallelConnections)
-    ->Arg(100)
-    ->Arg(300)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(10);
+// 100 and 300 playbooks, ten runs each, in milliseconds of wall time.
+void perSize(benchmark::internal::Benchmark* b) {
+    b->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+}
+
+// The same for both forms (0 and 1) a benchmark's second argument chooses.
+void perSizeAndForm(benchmark::internal::Benchmark* b) {
+    b->ArgsProduct({{100, 300}, {0, 1}})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(10);
+}
+
+BENCHMARK(BM_FullSyncOntoEmptyDevice)->Apply(perSize);
+BENCHMARK(BM_FullSyncOntoEmptyDeviceSleeping)->Apply(perSize);
+BENCHMARK(BM_ClientDownloadsAlone)->Apply(perSizeAndForm);
+BENCHMARK(BM_DurableWritesAlone)->Apply(perSizeAndForm);
+BENCHMARK(BM_Curl4ParallelConnections)->Apply(perSize);
 BENCHMARK(BM_ActiveSyncAfterOnePlaySaved)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
