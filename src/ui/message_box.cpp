@@ -37,7 +37,11 @@ MessageBox::MessageBox(platform::Stage& stage, const MessageBoxOptions& options)
     m_backdrop->addTapListener([](TapEvent&) { return true; });
     display::newImageRect(this, QStringLiteral("images/ui/windows/message.png"), kWidth, kHeight,
                           {.x = m_x, .y = m_y});
-    m_title = display::newText(this, {.text = options.title, .fontSize = 16});
+    // Long messages wrap inside the box's picture rather than run across the screen.
+    m_title = display::newText(this, {.text = options.title,
+                                      .width = kWidth - 2 * kTextMargin,
+                                      .fontSize = 16,
+                                      .align = Qt::AlignHCenter});
     setText(options.title);
     if (options.hasActivityIndicator)
         m_spinner = std::make_unique<ActivitySpinner>(
@@ -63,7 +67,11 @@ void MessageBox::show(bool flag) {
         m_spinner->show(flag);
         if (!flag && m_spinner->view() != nullptr) insert(m_spinner->view());
     }
-    if (flag) return;
+    if (flag) {
+        // Over whatever its screen added after it (a page's fields and buttons).
+        toFront();
+        return;
+    }
     if (m_progress != nullptr) m_progress->reset();
     // So that the box survives the removal of the screen that made it.
     m_stage.root()->insert(this);

@@ -40,6 +40,7 @@ class MessageBox : public platform::Group {
 public:
     static constexpr double kWidth = 328;
     static constexpr double kHeight = 208;
+    static constexpr double kTextMargin = 24;  // each side of the wrapped text
 
     MessageBox(platform::Stage& stage, const MessageBoxOptions& options);
 

@@ -55,3 +55,45 @@ TEST_F(AccountScriptTest, AScriptSignsInAndKeepsAPlaybook) {
         if (row["name"] == "myPlayBook") section = row["section"];
     EXPECT_EQ(section, "network") << kept.dump();
 }
+
+// The service already holds a "myPlayBook" when a new device (whose first install made its own)
+// signs in: the synchronisation asks what to do, `waitIdle` hands the open question back to the
+// script, and the answer "Overwrite" takes the service's copy (listed once the active
+// synchronisation that follows has ended too).
+TEST_F(AccountScriptTest, AScriptAnswersTheQuestionOfASignInSynchronisation) {
+    registerUser("coach");
+    {
+        network_test::Device owner(endPoint);
+        owner.signIn("coach", "pw-coach");
+        const Json created = owner.last([&](auto cb) {
+            owner.network().create(Json{{"name", "myPlayBook"}}, cb);
+        });
+        ASSERT_EQ(created["success"], true) << created.dump();
+    }
+    QTemporaryDir work;
+    QFile script(work.filePath(QStringLiteral("question.json")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(R"([
+        {"wait": 2200}, {"tapOn": "Remind me later"}, {"wait": 600},
+        {"tapOn": "mainMenuOptions"}, {"wait": 400}, {"tapOn": "VantrelNetwork"}, {"wait": 1200},
+        {"tapOn": "usernameField"}, {"type": "coach"}, {"key": "return"}, {"type": "pw-coach"},
+        {"tapOn": "login"}, {"waitIdle": 20000},
+        {"expectAlert": {"title": "Problem downloading playbook"}},
+        {"press": "Overwrite"}, {"waitIdle": 20000}, {"wait": 100},
+        {"tapOn": "closeB"}, {"wait": 600}, {"tapOn": "playBookListB"}, {"wait": 800},
+        {"waitIdle": 20000}, {"wait": 1000}, {"shot": "list.png"}, {"dump": "list.json"}])");
+    script.close();
+    const ProgramRun run = runProgram(
+        "vantrel",
+        {QStringLiteral("--script"), script.fileName(), QStringLiteral("--documents"),
+         work.filePath(QStringLiteral("documents")), QStringLiteral("--api"), endPoint},
+        {.environment = {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}},
+         .workingDirectory = work.path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    const Json rows = readDump(work, "list.json")["editor"]["playbookList"]["rows"];
+    Json sections = Json::array();
+    for (const Json& row : rows)
+        if (row["name"] == "myPlayBook") sections.push_back(row["section"]);
+    EXPECT_EQ(sections, Json::array({"network"})) << rows.dump();
+}
