@@ -54,8 +54,11 @@ ScriptDriver::Result ScriptDriver::run(const Json& steps) {
 }
 
 bool ScriptDriver::waitIdle(double limitMs) {
+    // An open alert waits for the coach, whom only the script's next steps can answer.
     const auto idle = [this] {
-        return !m_app.storage.network.hasRequestsInFlight() && !m_app.storage.playbooks.isBusy();
+        const ScriptedAlerts* alerts = m_app.scriptedAlerts();
+        return (alerts != nullptr && alerts->isOpen()) ||
+               (!m_app.storage.network.hasRequestsInFlight() && !m_app.storage.playbooks.isBusy());
     };
     // Requests are answered in real time, so real time bounds the wait; the app's clock
     // moves on with it, frame by frame, for the timers and per-frame waits of the app.
