@@ -14,30 +14,38 @@ Json readDump(const QTemporaryDir& work, const char* name) {
     return Json::parse(file.readAll().toStdString(), nullptr, false);
 }
 
+// The steps that open the account panel of a new device and type the coach's log-in.
+constexpr const char* kTypeLogIn = R"(
+    {"wait": 2200}, {"tapOn": "Remind me later"}, {"wait": 600},
+    {"tapOn": "mainMenuOptions"}, {"wait": 400}, {"tapOn": "VantrelNetwork"}, {"wait": 1200},
+    {"tapOn": "usernameField"}, {"type": "coach"}, {"key": "return"}, {"type": "pw-coach"},)";
+
 }  // namespace
 
-class AccountScriptTest : public network_test::NetworkTest {};
+class AccountScriptTest : public network_test::NetworkTest {
+protected:
+    // Runs the app offscreen on `steps` (a JSON list) with new documents in `work`.
+    ProgramRun runScript(const QTemporaryDir& work, const QByteArray& steps) {
+        QFile script(work.filePath(QStringLiteral("script.json")));
+        if (!script.open(QIODevice::WriteOnly) || script.write(steps) != steps.size()) return {};
+        script.close();
+        return runProgram(
+            "vantrel",
+            {QStringLiteral("--script"), script.fileName(), QStringLiteral("--documents"),
+             work.filePath(QStringLiteral("documents")), QStringLiteral("--api"), endPoint},
+            {.environment = {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}},
+             .workingDirectory = work.path()});
+    }
+};
 
 TEST_F(AccountScriptTest, AScriptSignsInAndKeepsAPlaybook) {
     registerUser("coach");
     QTemporaryDir work;
-    QFile script(work.filePath(QStringLiteral("account.json")));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(R"([
-        {"wait": 2200}, {"tapOn": "Remind me later"}, {"wait": 600},
-        {"tapOn": "mainMenuOptions"}, {"wait": 400}, {"tapOn": "VantrelNetwork"}, {"wait": 1200},
-        {"tapOn": "usernameField"}, {"type": "coach"}, {"key": "return"}, {"type": "pw-coach"},
+    const ProgramRun run = runScript(work, QByteArray("[") + kTypeLogIn + R"(
         {"dump": "typed.json"},
         {"tapOn": "login"}, {"waitIdle": 20000}, {"wait": 100}, {"dump": "home.json"},
         {"tapOn": "myPlayBook"}, {"tapOn": "keepBox"}, {"waitIdle": 20000}, {"wait": 100},
         {"dump": "kept.json"}])");
-    script.close();
-    const ProgramRun run = runProgram(
-        "vantrel",
-        {QStringLiteral("--script"), script.fileName(), QStringLiteral("--documents"),
-         work.filePath(QStringLiteral("documents")), QStringLiteral("--api"), endPoint},
-        {.environment = {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}},
-         .workingDirectory = work.path()});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 
     // The return key moved on to the password field, whose text is dumped as its length only.
@@ -71,24 +79,12 @@ TEST_F(AccountScriptTest, AScriptAnswersTheQuestionOfASignInSynchronisation) {
         ASSERT_EQ(created["success"], true) << created.dump();
     }
     QTemporaryDir work;
-    QFile script(work.filePath(QStringLiteral("question.json")));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(R"([
-        {"wait": 2200}, {"tapOn": "Remind me later"}, {"wait": 600},
-        {"tapOn": "mainMenuOptions"}, {"wait": 400}, {"tapOn": "VantrelNetwork"}, {"wait": 1200},
-        {"tapOn": "usernameField"}, {"type": "coach"}, {"key": "return"}, {"type": "pw-coach"},
+    const ProgramRun run = runScript(work, QByteArray("[") + kTypeLogIn + R"(
         {"tapOn": "login"}, {"waitIdle": 20000},
         {"expectAlert": {"title": "Problem downloading playbook"}},
         {"press": "Overwrite"}, {"waitIdle": 20000}, {"wait": 100},
         {"tapOn": "closeB"}, {"wait": 600}, {"tapOn": "playBookListB"}, {"wait": 800},
         {"waitIdle": 20000}, {"wait": 1000}, {"shot": "list.png"}, {"dump": "list.json"}])");
-    script.close();
-    const ProgramRun run = runProgram(
-        "vantrel",
-        {QStringLiteral("--script"), script.fileName(), QStringLiteral("--documents"),
-         work.filePath(QStringLiteral("documents")), QStringLiteral("--api"), endPoint},
-        {.environment = {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}},
-         .workingDirectory = work.path()});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 
     const Json rows = readDump(work, "list.json")["editor"]["playbookList"]["rows"];
