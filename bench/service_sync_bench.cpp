@@ -8,7 +8,6 @@
 
 #include <httplib.h>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -384,15 +383,22 @@ void BM_DurableWritesAlone(benchmark::State& state) {
                     files[i] = QString::fromStdString(written["file"].get<std::string>());
             });
         pool.waitForDone();
-        std::atomic<int> placed = 0;
-        QtConcurrent::blockingMap(files, [&](const QString& file) {
-            if (!file.isEmpty() && (!together || PlaybookSync::makeDurable(file)) &&
-                QFile::rename(file, file + QStringLiteral(".json")))
-                ++placed;
-        });
+        // Each placed as the synchronisation places it: synced as written, or all synced
+        // together first.
+        std::vector<PlaybookSync::Move> moves;
+        for (const QString& file : files)
+            if (!file.isEmpty()) moves.push_back({file, file + QStringLiteral(".json")});
+        if (together)
+            PlaybookSync::placeDurably(moves);
+        else
+            QtConcurrent::blockingMap(moves, [](PlaybookSync::Move& m) {
+                m.placed = QFile::rename(m.staged, m.path);
+            });
+        const auto placed = std::count_if(moves.begin(), moves.end(),
+                                          [](const PlaybookSync::Move& m) { return m.placed; });
         PlaybookSync::syncDirectory(dir->path());
         state.PauseTiming();
-        if (placed != int(coach.ids.size())) state.SkipWithError("a write failed");
+        if (placed != qsizetype(coach.ids.size())) state.SkipWithError("a write failed");
         dir.reset();
         state.ResumeTiming();
     }

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include <QtConcurrent/QtConcurrentMap>
 #include <QTemporaryFile>
 
 #include "document/document_shape.h"
@@ -285,35 +284,24 @@ void FullSync::registerAnswered() {
     // The downloads replace their device copies only now, each in one step (rename(2); a crash
     // leaves the old copy or the new one), and are on the disk before any row names them.
     const QString directory = m_sync.m_files.documentsDirectory();
-    // Each download has a file of its own: they are placed on several threads at once.
-    struct Placing {
-        Answered* answered;
-        QString path;
-        qint64 networkId;
-        bool durable = false;
-        bool placed = false;
-    };
-    std::vector<Placing> placing;
-    placing.reserve(answered.size());
-    for (Answered& a : answered)
-        if (a.written)
-            placing.push_back({&a, m_sync.m_files.path(a.written->filename),
-                               jsonutil::integer(m_playbooks[a.item], "id")});
-    // The disk has been writing each download since it arrived: waiting for them all at once
-    // lets their syncs overlap, and no rename is made before every file is on the disk.
-    QtConcurrent::blockingMap(
-        placing, [](Placing& p) { p.durable = PlaybookSync::makeDurable(p.answered->staged); });
-    QtConcurrent::blockingMap(placing, [&directory](Placing& p) {
-        p.placed = p.durable && std::rename(QFile::encodeName(p.answered->staged).constData(),
-                                            QFile::encodeName(p.path).constData()) == 0;
-        if (p.placed) confirmed_copies::keepSaved(directory, p.networkId, p.path);
-    });
+    // The disk has been writing each download since it arrived: they are synced together, and
+    // then renamed.
+    std::vector<PlaybookSync::Move> moves;
+    std::vector<Answered*> moved;
+    for (Answered& a : answered) {
+        if (!a.written) continue;
+        moves.push_back({a.staged, m_sync.m_files.path(a.written->filename)});
+        moved.push_back(&a);
+    }
+    PlaybookSync::placeDurably(moves);
     bool placed = false;
-    for (Placing& p : placing) {
-        Answered& a = *p.answered;
-        if (p.placed) {
+    for (std::size_t k = 0; k < moves.size(); ++k) {
+        Answered& a = *moved[k];
+        if (moves[k].placed) {
             placed = true;
             m_placed.insert(a.written->filename);
+            confirmed_copies::keepSaved(directory, jsonutil::integer(m_playbooks[a.item], "id"),
+                                        moves[k].path);
             continue;
         }
         debug::consolePrint(

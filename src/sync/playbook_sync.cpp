@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include "document/change_set.h"
 #include "document/document_shape.h"
@@ -77,6 +78,14 @@ bool syncOpened(const QString& path, int flags, int (*sync)(int)) {
 
 bool PlaybookSync::makeDurable(const QString& path) {
     return syncOpened(path, O_RDONLY, ::fdatasync);
+}
+
+void PlaybookSync::placeDurably(std::vector<Move>& moves) {
+    QtConcurrent::blockingMap(moves, [](Move& m) { m.placed = makeDurable(m.staged); });
+    QtConcurrent::blockingMap(moves, [](Move& m) {
+        m.placed = m.placed && std::rename(QFile::encodeName(m.staged).constData(),
+                                           QFile::encodeName(m.path).constData()) == 0;
+    });
 }
 
 void PlaybookSync::syncDirectory(const QString& directory) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 #include <QString>
 #include <QtGlobal>
 
@@ -81,6 +82,16 @@ public:
                                 FlushBehind* later = nullptr);
     // Waits until the contents of the file at `path` are on the disk; false when they may not be.
     static bool makeDurable(const QString& path);
+    // A file written for a later sync (see writeAsReceived's `later`) and where it goes.
+    struct Move {
+        QString staged;
+        QString path;
+        bool placed = false;  // set by placeDurably
+    };
+    // Makes every staged file durable, all at once so that their syncs overlap, and only then
+    // renames each onto its path (a rename in between makes the syncs after it slower: its
+    // journal commit waits for the disk). A file that could not be synced is not placed.
+    static void placeDurably(std::vector<Move>& moves);
     // Makes the renames and links made in `directory` durable.
     static void syncDirectory(const QString& directory);
 
