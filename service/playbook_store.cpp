@@ -395,6 +395,8 @@ std::string PlaybookStore::update(const std::function<SessionUser()>& caller, qi
         content = merge::contentOf(std::move(arrived.body), true);
         return true;
     };
+    // `user`, `content` and the upload's key are passed by reference and filled in by `arrive`,
+    // which mergeContent runs before it reads them.
     if (std::optional<std::string> merged =
             mergeContent(user, id, content, summaryOnly, arrived.uploadId, arrive))
         return std::move(*merged);
